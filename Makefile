@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 30
 CMAKE_FLAGS  ?=
 HAVE_WEB     := $(wildcard web/package.json)
 
-.PHONY: all bootstrap web build test test-cpp test-asan test-fuzz test-web bench run serve clean
+.PHONY: all bootstrap web build test test-cpp test-asan test-fuzz test-web bench run serve release clean
 
 all: build
 
@@ -54,6 +54,19 @@ endif
 bench: build
 	@set -e; for b in $(BUILD)/bin/*_bench; do \
 	  [ -x "$$b" ] || continue; echo "== $$b"; "$$b" --benchmark_counters_tabular=true; done
+
+# Browser mode: the local service with the demo business serves the built
+# interface and the API from one address.
+serve: build
+	@scripts/serve
+
+# The desktop window against the local service (started first, stopped when
+# the window closes).
+run: build
+	@scripts/run-desktop
+
+release: build
+	scripts/release
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,41 @@
+#pragma once
+// quarvel-pos-service's request handling: the hosted sign-in and data subset
+// (/auth/v1, /rest/v1, /storage/v1), the POS endpoints under /v1/, the health
+// probe and the static web interface. handle() never throws: a handler that
+// fails unexpectedly answers 500 with the error body of its area.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "http/http_types.h"
+#include "store/store.h"
+
+namespace qpos::service {
+
+struct ApiConfig {
+  std::string publishable_key;
+  std::string token_secret;
+  // Base address written into recovery links ("http://127.0.0.1:8787").
+  std::string public_base_url;
+  std::optional<std::filesystem::path> web_root;
+  std::int64_t access_token_seconds = 3600;
+  std::function<std::int64_t()> clock;          // seconds since the epoch; wall clock when empty
+  std::function<void(const std::string&)> log;  // one line of service output; stdout when empty
+};
+
+class Api {
+ public:
+  Api(Store& store, ApiConfig config);
+  HttpResponse handle(const HttpRequest& request);
+
+  // Largest request body accepted anywhere (an offline push of 100 operations).
+  static constexpr std::size_t kMaxBodyBytes = 32 * 1024 * 1024;
+
+ private:
+  Store& store_;
+  ApiConfig config_;
+};
+
+}  // namespace qpos::service

@@ -1,0 +1,66 @@
+#pragma once
+// Private to the HTTP layer: the shared context, the error shapes of each area
+// and the handler of each path prefix.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "http/api.h"
+
+namespace qpos::service {
+
+struct Context {
+  Store& store;
+  const ApiConfig& config;
+  std::int64_t now() const;
+  void log(const std::string& line) const;
+};
+
+struct Caller {
+  std::string user_id;
+  std::string email;
+  std::string session_id;
+  std::string platform_role;
+};
+
+HttpResponse json_response(int status, const nlohmann::json& body);
+HttpResponse empty_response(int status);
+// {"error": {"message": …}} of the POS endpoints.
+HttpResponse pos_error(int status, const std::string& message);
+// The hosted sign-in shape: {"code", "error_code", "msg"}.
+HttpResponse auth_error(const Failure& f);
+// The hosted data shape: {"code", "details", "hint", "message"}.
+HttpResponse rest_error(int status, const std::string& code, const std::string& message,
+                        const nlohmann::json& details = nullptr);
+// The hosted storage shape: {"statusCode", "error", "message"}.
+HttpResponse storage_error(int status, const std::string& error, const std::string& message);
+
+// The bearer token of the Authorization header, when there is one.
+std::optional<std::string> bearer_token(const HttpRequest& request);
+// The signed-in caller of a valid, unexpired access token of a live session;
+// a 401 Failure with code "bad_jwt" or "session_not_found" otherwise.
+Result<Caller> authenticate(const Context& ctx, const std::string& token);
+// True when the request carries the publishable key in "apikey" (header or query).
+bool has_publishable_key(const Context& ctx, const HttpRequest& request);
+// The body as a JSON object; 400 with a Spanish message otherwise.
+Result<nlohmann::json> parse_json_object(const std::string& body);
+
+// The user record as the hosted sign-in service answers it.
+nlohmann::json user_json(const User& user);
+// Opens a session for the user and answers its tokens (snake-case session record).
+Result<nlohmann::json> open_session(const Context& ctx, const User& user);
+// Access token of an existing session.
+std::string access_token_for(const Context& ctx, const User& user, const std::string& session_id,
+                             std::int64_t expires_at);
+// Spends about the time of a password check when there is no user to check against.
+bool verify_password_or_decoy(const std::optional<User>& user, const std::string& password);
+
+HttpResponse handle_auth(const Context& ctx, const HttpRequest& request, std::string_view path);
+HttpResponse handle_rest(const Context& ctx, const HttpRequest& request, std::string_view table);
+HttpResponse handle_storage(const Context& ctx, const HttpRequest& request, std::string_view path);
+HttpResponse handle_pos(const Context& ctx, const HttpRequest& request);
+HttpResponse handle_static(const Context& ctx, const HttpRequest& request);
+
+}  // namespace qpos::service

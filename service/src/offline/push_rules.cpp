@@ -1,0 +1,47 @@
+#include "offline/push_rules.h"
+
+namespace qpos::service {
+
+PushResult decide_push(const PushBatch& batch, const OfflineOperation& op,
+                       const std::optional<RecordedOperation>& recorded,
+                       const AggregateState& aggregate) {
+  PushResult r;
+  r.operation_id = op.id;
+  if (op.device_id != batch.device_id) {
+    r.status = "rejected";
+    r.message = "La operación pertenece a otro equipo.";
+    return r;
+  }
+  if (recorded) {
+    if (recorded->payload_hash == op.payload_hash) {
+      r.status = "duplicate";
+      r.server_result = recorded->server_result;
+    } else {
+      r.status = "rejected";
+      r.message = "Esta operación ya se registró con otro contenido.";
+    }
+    return r;
+  }
+  if (op.base_version < aggregate.version && aggregate.changed_elsewhere_since_base) {
+    r.status = "conflict";
+    r.message = "Conflicto con otro equipo.";
+    r.server_result = nlohmann::json{{"aggregateKey", op.aggregate_key},
+                                     {"aggregateVersion", aggregate.version},
+                                     {"kind", aggregate.kind},
+                                     {"payload", aggregate.value}};
+    return r;
+  }
+  r.status = "apply";
+  return r;
+}
+
+nlohmann::json applied_result(const OfflineOperation& op, std::uint64_t aggregate_version,
+                              std::uint64_t event_cursor) {
+  return {{"operationId", op.id},
+          {"kind", op.kind},
+          {"aggregateKey", op.aggregate_key},
+          {"aggregateVersion", aggregate_version},
+          {"eventCursor", event_cursor}};
+}
+
+}  // namespace qpos::service

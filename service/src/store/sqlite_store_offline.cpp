@@ -1,0 +1,186 @@
+// The server side of the desktop outbox: devices, exactly-once push, paged pull.
+#include "common/clock.h"
+#include "offline/push_rules.h"
+#include "store/sqlite_store_impl.h"
+
+namespace qpos::service::sqlite {
+namespace {
+using nlohmann::json;
+
+void upsert_device(Db& db, const DeviceRegistration& d, const std::string& now) {
+  Stmt s(db,
+         "INSERT INTO offline_devices (tenant_id, device_id, user_id, session_id, name, platform, "
+         "registered_at, last_seen_at) VALUES (?1, ?2, ?3, NULLIF(?4, ''), ?5, ?6, ?7, ?7) "
+         "ON CONFLICT (tenant_id, device_id) DO UPDATE SET user_id = excluded.user_id, "
+         "session_id = COALESCE(excluded.session_id, offline_devices.session_id), "
+         "name = CASE WHEN excluded.name = '' THEN offline_devices.name ELSE excluded.name END, "
+         "platform = CASE WHEN excluded.platform = '' THEN offline_devices.platform "
+         "ELSE excluded.platform END, last_seen_at = excluded.last_seen_at");
+  s.bind(1, d.tenant_id).bind(2, d.device_id).bind(3, d.user_id).bind(4, d.session_id);
+  s.bind(5, d.name).bind(6, d.platform).bind(7, now).run();
+}
+
+std::uint64_t device_pull_cursor(Db& db, const std::string& tenant_id,
+                                 const std::string& device_id) {
+  Stmt s(db, "SELECT pull_cursor FROM offline_devices WHERE tenant_id = ?1 AND device_id = ?2");
+  s.bind(1, tenant_id).bind(2, device_id);
+  return s.step() ? static_cast<std::uint64_t>(s.integer(0)) : 0;
+}
+
+std::optional<RecordedOperation> recorded_operation(Db& db, const std::string& tenant_id,
+                                                    const std::string& operation_id) {
+  Stmt s(db,
+         "SELECT payload_hash, server_result FROM offline_operations "
+         "WHERE tenant_id = ?1 AND operation_id = ?2");
+  s.bind(1, tenant_id).bind(2, operation_id);
+  if (!s.step()) return std::nullopt;
+  auto result = json::parse(s.text(1), nullptr, false);
+  return RecordedOperation{s.text(0), result.is_discarded() ? json::object() : result};
+}
+
+AggregateState aggregate_state(Db& db, const std::string& tenant_id, const OfflineOperation& op) {
+  AggregateState state;
+  Stmt s(db,
+         "SELECT version, kind, value_json FROM offline_aggregates "
+         "WHERE tenant_id = ?1 AND aggregate_key = ?2");
+  s.bind(1, tenant_id).bind(2, op.aggregate_key);
+  if (!s.step()) return state;
+  state.version = static_cast<std::uint64_t>(s.integer(0));
+  state.kind = s.text(1);
+  auto value = json::parse(s.text(2), nullptr, false);
+  state.value = value.is_discarded() ? json::object() : value;
+  if (op.base_version < state.version) {
+    // Only a change that this device did not make itself counts against it: a
+    // device that queued two sales on one branch built both on the same version.
+    Stmt other(db,
+               "SELECT 1 FROM change_events WHERE tenant_id = ?1 AND aggregate_key = ?2 "
+               "AND aggregate_version > ?3 AND (device_id IS NULL OR device_id <> ?4) LIMIT 1");
+    other.bind(1, tenant_id).bind(2, op.aggregate_key);
+    other.bind(3, static_cast<std::int64_t>(op.base_version)).bind(4, op.device_id);
+    state.changed_elsewhere_since_base = other.step();
+  }
+  return state;
+}
+
+PushResult apply(Db& db, const PushBatch& batch, const OfflineOperation& op,
+                 const AggregateState& state, const std::string& now) {
+  std::uint64_t version = state.version + 1;
+  Stmt agg(db,
+           "INSERT INTO offline_aggregates (tenant_id, aggregate_key, kind, version, value_json, "
+           "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (tenant_id, aggregate_key) "
+           "DO UPDATE SET kind = excluded.kind, version = excluded.version, "
+           "value_json = excluded.value_json, updated_at = excluded.updated_at");
+  agg.bind(1, batch.tenant_id).bind(2, op.aggregate_key).bind(3, op.kind);
+  agg.bind(4, static_cast<std::int64_t>(version)).bind(5, op.payload.dump()).bind(6, now).run();
+
+  Stmt event(db,
+             "INSERT INTO change_events (tenant_id, kind, aggregate_key, aggregate_version, "
+             "payload_json, device_id, operation_id, occurred_at, recorded_at) "
+             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+  event.bind(1, batch.tenant_id).bind(2, op.kind).bind(3, op.aggregate_key);
+  event.bind(4, static_cast<std::int64_t>(version)).bind(5, op.payload.dump());
+  event.bind(6, op.device_id).bind(7, op.id).bind(8, op.occurred_at).bind(9, now).run();
+  auto event_cursor = static_cast<std::uint64_t>(db.last_insert_rowid());
+
+  json server_result = applied_result(op, version, event_cursor);
+  Stmt rec(db,
+           "INSERT INTO offline_operations (tenant_id, operation_id, device_id, user_id, "
+           "device_sequence, kind, aggregate_key, base_version, occurred_at, payload_hash, "
+           "payload_json, event_cursor, server_result, received_at) "
+           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+  rec.bind(1, batch.tenant_id).bind(2, op.id).bind(3, op.device_id).bind(4, batch.user_id);
+  rec.bind(5, static_cast<std::int64_t>(op.sequence)).bind(6, op.kind).bind(7, op.aggregate_key);
+  rec.bind(8, static_cast<std::int64_t>(op.base_version)).bind(9, op.occurred_at);
+  rec.bind(10, op.payload_hash).bind(11, op.payload.dump());
+  rec.bind(12, static_cast<std::int64_t>(event_cursor)).bind(13, server_result.dump());
+  rec.bind(14, now).run();
+
+  PushResult r;
+  r.operation_id = op.id;
+  r.status = "applied";
+  r.server_result = std::move(server_result);
+  return r;
+}
+
+}  // namespace
+
+Status SqliteStore::register_device(const DeviceRegistration& device) {
+  auto db = pool_.acquire();
+  upsert_device(*db, device, rfc3339_now());
+  return done();
+}
+
+Result<std::vector<PushResult>> SqliteStore::push(const PushBatch& batch) {
+  auto db = pool_.acquire();
+  Transaction tx(*db);
+  auto now = rfc3339_now();
+  // A device that pushes before registering is registered on the way.
+  upsert_device(*db, {batch.tenant_id, batch.device_id, batch.user_id, batch.session_id, "", ""},
+                now);
+  // The cursor handed back is where this device's pulls stand, so that the
+  // desktop store never jumps over changes of other devices it has not pulled.
+  std::uint64_t cursor = device_pull_cursor(*db, batch.tenant_id, batch.device_id);
+
+  std::vector<PushResult> results;
+  results.reserve(batch.operations.size());
+  for (const auto& op : batch.operations) {
+    auto recorded = recorded_operation(*db, batch.tenant_id, op.id);
+    auto state = recorded ? AggregateState{} : aggregate_state(*db, batch.tenant_id, op);
+    PushResult r = decide_push(batch, op, recorded, state);
+    if (r.status == "apply") r = apply(*db, batch, op, state, now);
+    r.cursor = cursor;
+    results.push_back(std::move(r));
+  }
+  tx.commit();
+  return results;
+}
+
+Result<PullPage> SqliteStore::pull(const std::string& tenant_id, const std::string& session_id,
+                                   std::uint64_t cursor, std::size_t limit) {
+  auto db = pool_.acquire();
+  Transaction tx(*db);
+  Stmt s(*db,
+         "SELECT cursor, kind, aggregate_key, aggregate_version, payload_json, server_result_json, "
+         "operation_id, device_id, occurred_at, recorded_at FROM change_events "
+         "WHERE tenant_id = ?1 AND cursor > ?2 ORDER BY cursor LIMIT ?3");
+  s.bind(1, tenant_id).bind(2, static_cast<std::int64_t>(cursor));
+  s.bind(3, static_cast<std::int64_t>(limit) + 1);
+  PullPage page;
+  page.next_cursor = cursor;
+  std::size_t count = 0;
+  while (s.step()) {
+    if (count == limit) {
+      page.has_more = true;
+      break;
+    }
+    ++count;
+    auto payload = json::parse(s.text(4), nullptr, false);
+    json event = {{"cursor", s.integer(0)},
+                  {"kind", s.text(1)},
+                  {"aggregateKey", s.text(2)},
+                  {"aggregateVersion", s.integer(3)},
+                  {"payload", payload.is_discarded() ? json::object() : payload},
+                  {"operationId", s.optional_text(6) ? json(s.text(6)) : json(nullptr)},
+                  {"deviceId", s.optional_text(7) ? json(s.text(7)) : json(nullptr)},
+                  {"occurredAt", s.text(8)},
+                  {"recordedAt", s.text(9)}};
+    if (auto server = s.optional_text(5)) {
+      auto parsed = json::parse(*server, nullptr, false);
+      if (!parsed.is_discarded() && !parsed.is_null()) event["serverResult"] = parsed;
+    }
+    page.events.push_back(std::move(event));
+    page.next_cursor = static_cast<std::uint64_t>(s.integer(0));
+  }
+  if (!session_id.empty()) {
+    // The cursor a device asks from is one it has applied: remember it as its position.
+    Stmt pos(*db,
+             "UPDATE offline_devices SET pull_cursor = ?3, last_seen_at = ?4 "
+             "WHERE tenant_id = ?1 AND session_id = ?2");
+    pos.bind(1, tenant_id).bind(2, session_id).bind(3, static_cast<std::int64_t>(cursor));
+    pos.bind(4, rfc3339_now()).run();
+  }
+  tx.commit();
+  return page;
+}
+
+}  // namespace qpos::service::sqlite

@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""End-to-end checks of the desktop shell under a virtual X server.
+
+Starts its own Xvfb, runs the real executable (built over the fixture page)
+on fresh data directories, and drives it through WebKitWebDriver with
+--automation, one driver process per session. A screenshot of the window is
+kept under --artefacts.
+"""
+
+import argparse
+import base64
+import json
+import os
+import re
+import shutil
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+UUID = re.compile(r'^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$')
+NOT_AUTHORIZED = 'El enlace solicitado no está autorizado.'
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.2)
+    raise Failure('timed out waiting for ' + what)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
+
+
+class VirtualDisplay:
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        check(number, 'Xvfb did not start')
+        self.display = ':' + number
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+def window_names(display):
+    out = subprocess.run(['xwininfo', '-root', '-tree'], env={**os.environ, 'DISPLAY': display},
+                         capture_output=True, text=True).stdout
+    return re.findall(r'"([^"]*)"', out)
+
+
+def shell_env(display, data_home):
+    env = {k: v for k, v in os.environ.items() if k not in ('WAYLAND_DISPLAY',)}
+    env.update({'DISPLAY': display, 'XDG_DATA_HOME': data_home, 'GDK_BACKEND': 'x11',
+                'NO_AT_BRIDGE': '1'})
+    return env
+
+
+def test_window_and_store(binary, display, tmp):
+    """The plain start: the window appears and the store is private to its owner."""
+    data_home = os.path.join(tmp, 'fresh-data')
+    proc = subprocess.Popen([binary], env=shell_env(display, data_home),
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        wait_for(lambda: 'Quarvel POS' in window_names(display), 60, 'the window "Quarvel POS"')
+        store_dir = os.path.join(data_home, 'com.quarvel.pos')
+        store = os.path.join(store_dir, 'offline-core.sqlite3')
+        mode = lambda path: stat.S_IMODE(os.stat(path).st_mode) if os.path.exists(path) else None
+        # The store sets the mode right after SQLite has created the file.
+        wait_for(lambda: mode(store) == 0o600, 30, 'the store file with mode 600 (now %s)' % mode(store))
+        check(mode(store_dir) == 0o700, 'store directory mode %o' % mode(store_dir))
+        check(proc.poll() is None, 'the shell ended on its own')
+    finally:
+        proc.terminate()
+        proc.wait(20)
+
+
+def test_uncreatable_data_directory(binary, display, tmp):
+    """A data directory that cannot be created ends start-up non-zero."""
+    blocker = os.path.join(tmp, 'a-file')
+    with open(blocker, 'w') as f:
+        f.write('not a directory')
+    proc = subprocess.run([binary], env=shell_env(display, blocker), capture_output=True, text=True,
+                          timeout=60)
+    check(proc.returncode != 0, 'exit status was 0')
+    check('cannot initialize offline store: ' in proc.stderr, 'stderr: ' + proc.stderr)
+
+
+def test_no_display(binary, tmp):
+    """Without a display the shell says so and fails."""
+    env = shell_env('', os.path.join(tmp, 'no-display'))
+    del env['DISPLAY']
+    proc = subprocess.run([binary], env=env, capture_output=True, text=True, timeout=60)
+    check(proc.returncode != 0, 'exit status was 0')
+    check(proc.stderr.startswith('failed to run Quarvel POS desktop: cannot open display'),
+          'stderr: ' + proc.stderr)
+
+
+class WebDriver:
+    """One WebKitWebDriver process and one session on it."""
+
+    def __init__(self, binary, display, data_home):
+        self.port = free_port()
+        self.process = subprocess.Popen(['WebKitWebDriver', '--port=%d' % self.port],
+                                        env=shell_env(display, data_home),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(self._ready, 30, 'WebKitWebDriver')
+        caps = {'capabilities': {'alwaysMatch': {
+            'webkitgtk:browserOptions': {'binary': binary, 'args': ['--automation']}}}}
+        self.session = self.call('POST', '/session', caps)['sessionId']
+
+    def _ready(self):
+        try:
+            return self.call('GET', '/status').get('ready')
+        except OSError:
+            return False
+
+    def call(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request('http://127.0.0.1:%d%s' % (self.port, path), data=data,
+                                     method=method, headers={'Content-Type': 'application/json'})
+        try:
+            with urllib.request.urlopen(req, timeout=60) as resp:
+                return json.loads(resp.read() or b'{}').get('value')
+        except urllib.error.HTTPError as e:
+            raise Failure('%s %s: %s' % (method, path, e.read().decode(errors='replace')))
+
+    def s(self, method, path, body=None):
+        return self.call(method, '/session/%s%s' % (self.session, path), body)
+
+    def script(self, source, *args):
+        return self.s('POST', '/execute/sync', {'script': source, 'args': list(args)})
+
+    def close(self):
+        try:
+            self.call('DELETE', '/session/' + self.session)
+        finally:
+            self.process.terminate()
+            self.process.wait(20)
+
+
+def close_driver(driver, test_failed):
+    # A failure to end the session must not hide the failure that came first.
+    try:
+        driver.close()
+    except Failure:
+        if not test_failed:
+            raise
+
+
+def test_page_through_the_channel(binary, display, tmp, artefacts):
+    """The fixture page calls commands through the real channel and shows the answers."""
+    driver = WebDriver(binary, display, os.path.join(tmp, 'driver-data'))
+    failed = True
+    try:
+        check(driver.s('GET', '/url') == 'quarvel://app/index.html', 'url: %s' % driver.s('GET', '/url'))
+        results = wait_for(lambda: (lambda r: r if r and r.get('done') else None)(
+            driver.script('return window.__fixtureResults;')), 30, 'the fixture page')
+
+        check(results['bridge'] == 'disponible', 'bridge: %s' % results['bridge'])
+        device = results['device-id']
+        check(device.startswith('ok: ') and UUID.match(json.loads(device[4:])), 'device id: ' + device)
+        check(results['bad-link'] == 'error: ' + NOT_AUTHORIZED, 'bad link: ' + results['bad-link'])
+        claim = results['claim-negative']
+        check(claim.startswith('error: ') and 'desktop_offline_claim' in claim and 'limit' in claim,
+              'claim -1: ' + claim)
+        check(not results['claim-zero'].startswith('error: command'), 'claim 0: ' + results['claim-zero'])
+        # The policy travels as a response header; WebKit enforces it.
+        check(results['fetch-outside'].startswith('blocked by connect-src'),
+              'outside fetch: %s' % results)
+        inline = driver.script("return document.getElementById('inline-script').textContent;")
+        check(inline == 'bloqueado', 'inline script ran under the policy: ' + inline)
+
+        # Real input: a click on the page's button.
+        button = driver.s('POST', '/element', {'using': 'css selector', 'value': '#try-link'})
+        element = list(button.values())[0]
+        driver.s('POST', '/element/%s/click' % element, {})
+        clicked = wait_for(lambda: (lambda t: t if t != 'sin clic' else None)(
+            driver.script("return document.getElementById('clicked').textContent;")), 15, 'the click')
+        check(clicked == 'error: ' + NOT_AUTHORIZED, 'click: ' + clicked)
+
+        # The page cannot leave the application nor open windows.
+        check(driver.script("return window.open('https://example.com/') === null;") is True,
+              'window.open opened something')
+        driver.script("window.location.href = 'https://example.com/'; return true;")
+        time.sleep(1)
+        check(driver.s('GET', '/url').startswith('quarvel://app/'), 'navigated away')
+
+        check('Quarvel POS' in window_names(display), 'no window titled "Quarvel POS"')
+        os.makedirs(artefacts, exist_ok=True)
+        png = base64.b64decode(driver.s('GET', '/screenshot'))
+        with open(os.path.join(artefacts, 'desktop-window.png'), 'wb') as f:
+            f.write(png)
+        check(png[:8] == b'\x89PNG\r\n\x1a\n', 'screenshot is not a PNG')
+        failed = False
+    finally:
+        close_driver(driver, failed)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--binary', required=True)
+    parser.add_argument('--artefacts', required=True)
+    args = parser.parse_args()
+    binary = os.path.abspath(args.binary)
+
+    passed = failed = 0
+    tmp = tempfile.mkdtemp(prefix='qpos-desktop-e2e-')
+    try:
+        with VirtualDisplay() as x:
+            tests = [
+                ('window and store', lambda: test_window_and_store(binary, x.display, tmp)),
+                ('uncreatable data directory', lambda: test_uncreatable_data_directory(binary, x.display, tmp)),
+                ('no display', lambda: test_no_display(binary, tmp)),
+                ('page through the channel',
+                 lambda: test_page_through_the_channel(binary, x.display, tmp, args.artefacts)),
+            ]
+            for name, test in tests:
+                started = time.monotonic()
+                try:
+                    test()
+                    passed += 1
+                    print('PASS %s (%.1fs)' % (name, time.monotonic() - started), flush=True)
+                except Exception as e:  # every failure is reported, the run goes on
+                    failed += 1
+                    print('FAIL %s: %s' % (name, e), flush=True)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    print('%d passed, %d failed' % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

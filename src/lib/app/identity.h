@@ -1,0 +1,20 @@
+#pragma once
+// The application's identity and its main window, fixed at build time.
+
+namespace quarvel::app {
+
+inline constexpr const char* kPackageName = "quarvel-pos-desktop";
+inline constexpr const char* kProductName = "Quarvel POS";
+inline constexpr const char* kVersion = "0.27.93";
+inline constexpr const char* kBundleIdentifier = "com.quarvel.pos";
+
+inline constexpr const char* kMainWindowLabel = "main";
+inline constexpr const char* kMainWindowContent = "index.html";
+inline constexpr int kMainWindowWidth = 1440;
+inline constexpr int kMainWindowHeight = 900;
+inline constexpr int kMainWindowMinWidth = 1024;
+inline constexpr int kMainWindowMinHeight = 700;
+
+inline constexpr const char* kStoreFileName = "offline-core.sqlite3";
+
+}  // namespace quarvel::app

@@ -1,0 +1,24 @@
+#include "app/run.h"
+
+#include <iostream>
+
+#include "app/shell_assembly.h"
+#include "app/startup.h"
+
+namespace quarvel::app {
+
+int run(int argc, char** argv) {
+  ShellOptions options;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--automation") options.automation = true;
+  }
+  auto platform = platform::make_platform(argc, argv);
+  auto assembled = assemble_shell(*platform, embedded_assets(), options);
+  if (!assembled.shell) {
+    std::cerr << kFailedToRun << ": " << assembled.error << std::endl;
+    return 1;
+  }
+  return run_desktop(*platform, assembled.shell->assembly, std::cerr);
+}
+
+}  // namespace quarvel::app

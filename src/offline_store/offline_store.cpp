@@ -1,0 +1,150 @@
+// Opening the store, the device identity and the write rules shared by the
+// other operations.
+
+#include "offline_store/offline_store.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "crypto.h"
+#include "json_text.h"
+#include "schema.h"
+#include "store_impl.h"
+
+namespace quarvel::offline_store {
+
+namespace {
+
+Status restrict_mode(const std::filesystem::path& path, mode_t mode) {
+  if (::chmod(path.c_str(), mode) != 0) return fail(std::strerror(errno));
+  return {};
+}
+
+}  // namespace
+
+OfflineStore::OfflineStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+OfflineStore::~OfflineStore() = default;
+
+Result<std::unique_ptr<OfflineStore>> OfflineStore::open(const std::filesystem::path& path, Clock clock) {
+  if (!crypto_ready()) return fail("the crypto library could not be initialised");
+
+  const std::filesystem::path parent = path.parent_path();
+  if (!parent.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    if (ec) return fail(ec.message());
+    if (Status s = restrict_mode(parent, 0700); !s.ok()) return s.failure();
+  }
+
+  auto connection = sqlite::Connection::open(path.string());
+  if (!connection.ok()) return connection.failure();
+  auto impl = std::make_unique<Impl>();
+  impl->clock = std::move(clock);
+  impl->db = std::move(connection).value();
+  sqlite::Connection& db = *impl->db;
+
+  if (Status s = restrict_mode(path, 0600); !s.ok()) return s.failure();
+  if (Status s = apply_connection_settings(db); !s.ok()) return s.failure();
+  if (Status s = apply_schema(db); !s.ok()) return s.failure();
+
+  auto version = read_schema_version(db);
+  if (!version.ok()) return version.failure();
+  if (version.value() != 1) return fail("unsupported offline schema version: " + std::to_string(version.value()));
+
+  if (auto id = impl->device_id(); !id.ok()) return id.failure();
+
+  const std::string now = format_timestamp(impl->current_time());
+  {
+    auto recover = db.query(
+        "UPDATE outbox SET state='retry_wait', next_attempt_at=?1, updated_at=?1, "
+        "last_error='desktop restarted before server acknowledgement' WHERE state='in_flight'");
+    if (!recover.ok()) return recover.failure();
+    if (Status s = recover.value().bind(1, now).run(); !s.ok()) return s.failure();
+  }
+  if (Status s = db.exec("DELETE FROM active_offline_session WHERE singleton=1"); !s.ok()) return s.failure();
+
+  return std::unique_ptr<OfflineStore>(new OfflineStore(std::move(impl)));
+}
+
+std::string OfflineStore::now() const { return format_timestamp(impl_->current_time()); }
+
+Result<std::string> OfflineStore::device_id() { return impl_->device_id(); }
+
+Result<std::string> OfflineStore::Impl::device_id() {
+  {
+    auto read = db->query("SELECT device_id FROM device_identity WHERE singleton = 1");
+    if (!read.ok()) return read.failure();
+    auto row = read.value().step();
+    if (!row.ok()) return row.failure();
+    if (row.value()) return read.value().text(0);
+  }
+  std::string id = random_uuid_v4();
+  auto insert = db->query("INSERT INTO device_identity(singleton, device_id, created_at) VALUES (1, ?1, ?2)");
+  if (!insert.ok()) return insert.failure();
+  if (Status s = insert.value().bind(1, id).bind(2, format_timestamp(current_time())).run(); !s.ok()) {
+    return s.failure();
+  }
+  return id;
+}
+
+Status OfflineStore::Impl::upsert_projection(const Scope& scope, OperationKind kind, const std::string& aggregate_key,
+                                             const std::string& value_text, std::uint64_t revision,
+                                             const char* sync_status, const std::optional<std::string>& cloud_status,
+                                             const std::string& now) {
+  auto q = db->query(
+      "INSERT INTO local_projections(tenant_id, user_id, device_id, kind, aggregate_key, value_json, revision, "
+      "sync_status, cloud_status, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
+      "ON CONFLICT(tenant_id, user_id, device_id, kind, aggregate_key) DO UPDATE SET "
+      "value_json = excluded.value_json, revision = MAX(revision, excluded.revision), "
+      "sync_status = excluded.sync_status, cloud_status = COALESCE(excluded.cloud_status, cloud_status), "
+      "updated_at = excluded.updated_at WHERE excluded.revision >= local_projections.revision");
+  if (!q.ok()) return q.failure();
+  return q.value()
+      .bind(1, scope.tenant_id)
+      .bind(2, scope.user_id)
+      .bind(3, scope.device_id)
+      .bind(4, to_text(kind))
+      .bind(5, aggregate_key)
+      .bind(6, value_text)
+      .bind(7, revision)
+      .bind(8, sync_status)
+      .bind(9, cloud_status)
+      .bind(10, now)
+      .run();
+}
+
+Status OfflineStore::Impl::set_cursor(const Scope& scope, std::uint64_t cursor, const std::string& now) {
+  auto q = db->query(
+      "INSERT OR REPLACE INTO sync_cursors(tenant_id, user_id, device_id, stream, cursor, updated_at) "
+      "VALUES (?1, ?2, ?3, 'core', ?4, ?5)");
+  if (!q.ok()) return q.failure();
+  return q.value()
+      .bind(1, scope.tenant_id)
+      .bind(2, scope.user_id)
+      .bind(3, scope.device_id)
+      .bind(4, cursor)
+      .bind(5, now)
+      .run();
+}
+
+Status OfflineStore::Impl::delete_scope_data(const Scope& scope) {
+  static constexpr const char* kStatements[] = {
+      "DELETE FROM local_projections WHERE tenant_id=?1 AND user_id=?2 AND device_id=?3",
+      "DELETE FROM read_model_cache WHERE tenant_id=?1 AND user_id=?2 AND device_id=?3",
+      "DELETE FROM sync_cursors WHERE tenant_id=?1 AND user_id=?2 AND device_id=?3",
+  };
+  for (const char* sql : kStatements) {
+    auto q = db->query(sql);
+    if (!q.ok()) return q.failure();
+    if (Status s = q.value().bind(1, scope.tenant_id).bind(2, scope.user_id).bind(3, scope.device_id).run();
+        !s.ok()) {
+      return s;
+    }
+  }
+  return {};
+}
+
+}  // namespace quarvel::offline_store

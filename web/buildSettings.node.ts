@@ -1,0 +1,64 @@
+// Reads the deployment settings file at build time. The desktop shell builds
+// its content-security policy from the same file, so every origin the web
+// interface talks to comes from here and nowhere else.
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+
+export const APP_VERSION = "0.27.93";
+
+export interface WebBuildSettings {
+  posApiUrl: string;
+  authUrl: string;
+  authPublishableKey: string;
+  assistantApiUrl: string;
+  assistantEnabled: boolean;
+  voiceAgentOrigin: string;
+  environment: string;
+  version: string;
+  commit: string;
+}
+
+function text(value: unknown): string {
+  return typeof value === "string" ? value.trim() : "";
+}
+
+// Base URLs are joined with paths that start with "/", so a trailing slash
+// in the settings file would double it.
+function origin(value: unknown): string {
+  return text(value).replace(/\/+$/, "");
+}
+
+export function deploymentFile(webDir: string, env: NodeJS.ProcessEnv = process.env): string {
+  const named = env.QPOS_DEPLOYMENT?.trim();
+  return path.resolve(webDir, named ? named : "../config/local.json");
+}
+
+function commitHash(webDir: string): string {
+  try {
+    return execFileSync("git", ["rev-parse", "HEAD"], { cwd: webDir, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim() || "unknown";
+  } catch {
+    return "unknown";
+  }
+}
+
+export function readWebBuildSettings(webDir: string, env: NodeJS.ProcessEnv = process.env): WebBuildSettings {
+  const file = deploymentFile(webDir, env);
+  let raw: Record<string, unknown>;
+  try {
+    raw = JSON.parse(readFileSync(file, "utf8")) as Record<string, unknown>;
+  } catch (error) {
+    throw new Error(`cannot read deployment settings ${file}: ${(error as Error).message}`);
+  }
+  return {
+    posApiUrl: origin(raw.posApiUrl),
+    authUrl: origin(raw.authUrl),
+    authPublishableKey: text(raw.authPublishableKey),
+    assistantApiUrl: origin(raw.assistantApiUrl),
+    assistantEnabled: raw.assistantEnabled === true,
+    voiceAgentOrigin: origin(raw.voiceAgentOrigin),
+    environment: text(raw.environment) || "local",
+    version: APP_VERSION,
+    commit: commitHash(webDir),
+  };
+}

@@ -1,0 +1,39 @@
+import { ApiResponseError, GENERIC_FAILURE_MESSAGE, INVALID_ANSWER_MESSAGE, serviceErrorMessage } from "../errors";
+import { JSON_HEADERS, posApiUrl, sendToService } from "../request";
+
+// The requests that go without the user's token or tenant.
+
+export async function checkServiceHealth(): Promise<unknown> {
+  const response = await sendToService(posApiUrl("/health/live"), { method: "GET", cache: "no-store" });
+  if (!response.ok) throw new Error(`API health check failed with ${response.status}.`);
+  try {
+    return await response.json();
+  } catch {
+    throw new Error(INVALID_ANSWER_MESSAGE);
+  }
+}
+
+export interface UsernameLoginTokens {
+  accessToken: string;
+  refreshToken: string;
+}
+
+export async function usernameLogin(username: string, password: string): Promise<UsernameLoginTokens> {
+  const response = await sendToService(posApiUrl("/v1/auth/username-login"), {
+    method: "POST",
+    headers: { ...JSON_HEADERS },
+    body: JSON.stringify({ password, username }),
+  });
+  let body: unknown;
+  try {
+    body = await response.json();
+  } catch {
+    body = undefined;
+  }
+  if (!response.ok) throw new ApiResponseError(serviceErrorMessage(body) ?? GENERIC_FAILURE_MESSAGE, response.status);
+  const tokens = body as Partial<UsernameLoginTokens> | undefined;
+  if (typeof tokens?.accessToken !== "string" || typeof tokens.refreshToken !== "string") {
+    throw new Error(INVALID_ANSWER_MESSAGE);
+  }
+  return { accessToken: tokens.accessToken, refreshToken: tokens.refreshToken };
+}

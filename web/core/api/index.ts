@@ -1,0 +1,17 @@
+export * from "./errors";
+export { apiRequest, jsonInit, withQuery, type ApiRequestInit } from "./request";
+export { revokeAfterAuthFailure } from "./revokeAfterAuthFailure";
+export { acquireFinancialIntent, financialIntentFor, type FinancialIntent } from "./financialIntent";
+export * from "./tenantDataChange";
+export { readThroughCache } from "./readThroughCache";
+export * from "./bootstrap";
+export { isOfflineDesktop, projectionBaseVersion, OFFLINE_REFUSALS } from "./offlineRouting";
+export * from "./cashStatus";
+export * from "./endpoints/account";
+export * from "./endpoints/cash";
+export * from "./endpoints/catalog";
+export * from "./endpoints/inventory";
+export * from "./endpoints/portfolio";
+export * from "./endpoints/publicService";
+export * from "./endpoints/sales";
+export * from "./endpoints/supplierPayments";

@@ -1,0 +1,78 @@
+import { DesktopOfflineBridge } from "../desktop/offlineBridge";
+import { isDesktopShell } from "../desktop/shell";
+import { readHostedSession } from "../remote/hostedAuth";
+import {
+  ApiResponseError,
+  NOTHING_CACHED_MESSAGE,
+  SESSION_CHANGED_MESSAGE,
+  SIGN_IN_REQUIRED_MESSAGE,
+  isRetryableApiError,
+  permissionsChanged,
+} from "./errors";
+import { currentPermissionEpoch } from "./permissionEpoch";
+
+export const SCOPE_MISMATCH_CODE = "offline_scope_mismatch";
+
+export function isScopeMismatch(error: unknown): boolean {
+  const text = error instanceof Error ? error.message : typeof error === "string" ? error : "";
+  return text.includes(SCOPE_MISMATCH_CODE);
+}
+
+export function browserOnline(): boolean {
+  return typeof navigator === "undefined" || navigator.onLine !== false;
+}
+
+function isPresent<T>(value: T | null | undefined): value is T {
+  return value !== null && value !== undefined;
+}
+
+// Reads keep working offline from the last good answer kept in the shell's
+// store, per tenant and user.
+export async function readThroughCache<T>(cacheKey: string, fetchValue: () => Promise<T>, tenantId: string): Promise<T> {
+  if (!isDesktopShell()) return fetchValue();
+  const epoch = currentPermissionEpoch();
+  const assertEpoch = () => {
+    if (currentPermissionEpoch() !== epoch) throw permissionsChanged();
+  };
+
+  if (!browserOnline()) {
+    let cached: T | null = null;
+    try {
+      cached = await DesktopOfflineBridge.cacheGet<T>(cacheKey);
+    } catch {
+      // No usable offline session or entry: same answer as an empty cache.
+    }
+    assertEpoch();
+    if (!isPresent(cached)) throw new Error(NOTHING_CACHED_MESSAGE);
+    return cached;
+  }
+
+  const session = await readHostedSession();
+  if (!session?.userId) throw new ApiResponseError(SIGN_IN_REQUIRED_MESSAGE, 401);
+  const scope = { tenantId, userId: session.userId };
+
+  let value: T;
+  try {
+    value = await fetchValue();
+  } catch (failure) {
+    if (!isRetryableApiError(failure)) throw failure;
+    let cached: T | null = null;
+    try {
+      cached = await DesktopOfflineBridge.cacheGet<T>(cacheKey, scope);
+    } catch {
+      // Fall back to the fetch's own failure below.
+    }
+    assertEpoch();
+    if (isPresent(cached)) return cached;
+    throw failure;
+  }
+
+  assertEpoch();
+  try {
+    await DesktopOfflineBridge.cachePut(cacheKey, value, scope);
+  } catch (failure) {
+    if (isScopeMismatch(failure)) throw new ApiResponseError(SESSION_CHANGED_MESSAGE, 403);
+  }
+  assertEpoch();
+  return value;
+}

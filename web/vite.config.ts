@@ -1,0 +1,57 @@
+/// <reference types="vitest/config" />
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import react from "@vitejs/plugin-react";
+import { defineConfig } from "vite";
+import { readWebBuildSettings } from "./buildSettings.node.ts";
+
+const webDir = path.dirname(fileURLToPath(import.meta.url));
+const settings = readWebBuildSettings(webDir);
+
+export default defineConfig({
+  root: webDir,
+  base: "./",
+  plugins: [react()],
+  define: {
+    __QPOS_BUILD_SETTINGS__: JSON.stringify(settings),
+  },
+  server: { host: "127.0.0.1", port: 5173, strictPort: true },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    target: "es2022",
+    sourcemap: false,
+    // The shell serves these from an application-private address; no fonts or
+    // scripts from elsewhere.
+    assetsInlineLimit: 0,
+  },
+  test: {
+    projects: [
+      {
+        extends: true,
+        test: {
+          name: "unit",
+          environment: "jsdom",
+          globals: true,
+          include: ["core/**/*.test.{ts,tsx}", "pages/**/*.test.{ts,tsx}"],
+          exclude: ["**/*.integration.test.ts", "node_modules/**"],
+          setupFiles: ["core/testing/setup.ts"],
+          restoreMocks: true,
+          unstubGlobals: true,
+        },
+      },
+      {
+        extends: true,
+        test: {
+          name: "integration",
+          environment: "jsdom",
+          globals: true,
+          include: ["core/**/*.integration.test.ts"],
+          setupFiles: ["core/testing/setup.ts"],
+          testTimeout: 60_000,
+          hookTimeout: 60_000,
+        },
+      },
+    ],
+  },
+});
