@@ -65,8 +65,10 @@ serve: build
 run: build
 	@scripts/run-desktop
 
-release: build
-	scripts/release
+# A signed release: RELEASE_KEY is the minisign secret key, RELEASE_BASE_URL
+# the address the package will be served from.
+release: bootstrap
+	scripts/release --secret-key "$(RELEASE_KEY)" --base-url "$(RELEASE_BASE_URL)" $(RELEASE_ARGS)
 
 clean:
 	rm -rf $(BUILD)

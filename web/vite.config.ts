@@ -21,8 +21,8 @@ export default defineConfig({
     emptyOutDir: true,
     target: "es2022",
     sourcemap: false,
-    // The shell serves these from an application-private address; no fonts or
-    // scripts from elsewhere.
+    // Assets stay files served by the shell, so its security policy need not
+    // allow data: addresses.
     assetsInlineLimit: 0,
   },
   test: {
@@ -33,7 +33,7 @@ export default defineConfig({
           name: "unit",
           environment: "jsdom",
           globals: true,
-          include: ["core/**/*.test.{ts,tsx}", "pages/**/*.test.{ts,tsx}"],
+          include: ["core/**/*.test.{ts,tsx}", "pages/**/*.test.{ts,tsx}", "*.node.test.ts"],
           exclude: ["**/*.integration.test.ts", "node_modules/**"],
           setupFiles: ["core/testing/setup.ts"],
           restoreMocks: true,
@@ -47,7 +47,8 @@ export default defineConfig({
           environment: "jsdom",
           globals: true,
           include: ["core/**/*.integration.test.ts"],
-          setupFiles: ["core/testing/setup.ts"],
+          // The steps of one flow share the session, the storage and the
+          // bridge, so nothing is reset between them.
           testTimeout: 60_000,
           hookTimeout: 60_000,
         },

@@ -125,9 +125,16 @@ std::string stored_json_text(const nlohmann::json& value) {
   return out;
 }
 
-Status validate_json(const nlohmann::json& value) {
-  if (stored_json_text(value).size() > kMaxJsonBytes) return fail("JSON payload exceeds the 1 MiB local limit");
+Result<std::string> validated_json_text(const nlohmann::json& value) {
+  std::string text = stored_json_text(value);
+  if (text.size() > kMaxJsonBytes) return fail("JSON payload exceeds the 1 MiB local limit");
   if (!value.is_object()) return fail("JSON payload must be an object");
+  return text;
+}
+
+Status validate_json(const nlohmann::json& value) {
+  auto text = validated_json_text(value);
+  if (!text.ok()) return text.failure();
   return {};
 }
 

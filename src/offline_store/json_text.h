@@ -27,6 +27,9 @@ void append_json_text(std::string& out, const nlohmann::json& value, DoubleWrite
 // Appends `text` as a JSON string with the store's escapes.
 void append_json_string(std::string& out, std::string_view text);
 
+// validate_json that also hands back the stored text it measured.
+Result<std::string> validated_json_text(const nlohmann::json& value);
+
 // Reads a JSON text: the value, or the JSON reader's message.
 Result<nlohmann::json> read_json_text(std::string_view text);
 

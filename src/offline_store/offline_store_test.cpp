@@ -44,7 +44,7 @@ TEST_F(OpenTest, RestartReturnsInFlightRowsAndClearsTheSession) {
   clock_.advance(std::chrono::milliseconds{1500});
   reopen();
 
-  EXPECT_EQ(sql("SELECT state || ' ' || COALESCE(last_error,'-') || ' ' || (next_attempt_at = updated_at) || ' ' || "
+  EXPECT_EQ(sql("SELECT state || ' ' || COALESCE(last_error,'-') || ' ' || COALESCE(next_attempt_at = updated_at, 'NULL') || ' ' || "
                 "updated_at FROM outbox ORDER BY device_sequence"),
             (std::vector<std::string>{
                 "retry_wait desktop restarted before server acknowledgement 1 2025-03-01T14:00:01.500+00:00",

@@ -85,7 +85,8 @@ Result<OutboxOperation> OfflineStore::outbox_by_id(const std::string& operation_
 Result<OutboxOperation> OfflineStore::enqueue(const EnqueueOperation& input) {
   Impl& s = *impl_;
   if (Status v = validate_aggregate_key(input.aggregate_key); !v.ok()) return v.failure();
-  if (Status v = validate_json(input.payload); !v.ok()) return v.failure();
+  auto payload_text = validated_json_text(input.payload);
+  if (!payload_text.ok()) return payload_text.failure();
   if (input.base_version > kMaxSafeInteger) return fail("baseVersion exceeds JavaScript's safe integer range");
   const std::string operation_id = input.operation_id ? *input.operation_id : random_uuid_v4();
   if (Status v = validate_operation_id(operation_id); !v.ok()) return v.failure();
@@ -95,7 +96,6 @@ Result<OutboxOperation> OfflineStore::enqueue(const EnqueueOperation& input) {
   if (!scope_result.ok()) return scope_result.failure();
   const Scope& scope = scope_result.value();
 
-  const std::string payload_text = stored_json_text(input.payload);
   const std::string hash = payload_hash(input.payload);
   const std::string occurred_at = input.occurred_at ? *input.occurred_at : now;
   if (auto parsed = parse_time(occurred_at); !parsed.ok()) return parsed.failure();
@@ -158,7 +158,7 @@ Result<OutboxOperation> OfflineStore::enqueue(const EnqueueOperation& input) {
                          .bind(7, input.aggregate_key)
                          .bind(8, input.base_version)
                          .bind(9, occurred_at)
-                         .bind(10, payload_text)
+                         .bind(10, payload_text.value())
                          .bind(11, hash)
                          .bind(12, now)
                          .run();
@@ -166,7 +166,7 @@ Result<OutboxOperation> OfflineStore::enqueue(const EnqueueOperation& input) {
         return w;
       }
     }
-    return s.upsert_projection(scope, input.kind, input.aggregate_key, payload_text, input.base_version, "pending",
+    return s.upsert_projection(scope, input.kind, input.aggregate_key, payload_text.value(), input.base_version, "pending",
                                initial_cloud_status(input.kind, input.payload), now);
   });
   if (!written.ok()) return written.failure();

@@ -1,5 +1,7 @@
 // Applying pulled remote changes to the local projections, and reading one.
 
+#include <unordered_set>
+
 #include "json_text.h"
 #include "store_impl.h"
 
@@ -30,30 +32,33 @@ Status OfflineStore::apply_pull(const PullBatch& batch) {
   const Scope& scope = scope_result.value();
 
   return sqlite::in_transaction(*s.db, [&]() -> Status {
+    // The overlap test, once for the whole batch: turning pending rows into
+    // conflicts keeps their keys in this set, so it holds for every event.
+    std::unordered_set<std::string> unsynced_keys;
+    {
+      auto q = s.db->query(
+          "SELECT DISTINCT aggregate_key FROM outbox WHERE tenant_id=?1 AND user_id=?2 AND device_id=?3 "
+          "AND state IN ('pending','in_flight','retry_wait','conflict')");
+      if (!q.ok()) return q.failure();
+      sqlite::Query& r = q.value();
+      r.bind(1, scope.tenant_id).bind(2, scope.user_id).bind(3, scope.device_id);
+      for (;;) {
+        auto row = r.step();
+        if (!row.ok()) return row.failure();
+        if (!row.value()) break;
+        unsynced_keys.insert(r.text(0));
+      }
+    }
     for (const RemoteChange& event : batch.events) {
       if (Status v = validate_aggregate_key(event.aggregate_key); !v.ok()) return v;
-      if (Status v = validate_json(event.payload); !v.ok()) return v;
+      auto payload_text = validated_json_text(event.payload);
+      if (!payload_text.ok()) return payload_text.failure();
       if (event.aggregate_version > kMaxSafeInteger) {
         return fail("aggregateVersion exceeds JavaScript's safe integer range");
       }
-      bool overlaps = false;
-      {
-        auto q = s.db->query(
-            "SELECT 1 FROM outbox WHERE tenant_id=?1 AND user_id=?2 AND device_id=?3 AND aggregate_key=?4 "
-            "AND state IN ('pending','in_flight','retry_wait','conflict') LIMIT 1");
-        if (!q.ok()) return q.failure();
-        auto row = q.value()
-                       .bind(1, scope.tenant_id)
-                       .bind(2, scope.user_id)
-                       .bind(3, scope.device_id)
-                       .bind(4, event.aggregate_key)
-                       .step();
-        if (!row.ok()) return row.failure();
-        overlaps = row.value();
-      }
-      const std::string payload_text = stored_json_text(event.payload);
+      const bool overlaps = unsynced_keys.count(event.aggregate_key) != 0;
       if (!overlaps) {
-        if (Status w = s.upsert_projection(scope, event.kind, event.aggregate_key, payload_text,
+        if (Status w = s.upsert_projection(scope, event.kind, event.aggregate_key, payload_text.value(),
                                            event.aggregate_version, "synced", pulled_cloud_status(event.payload), now);
             !w.ok()) {
           return w;
@@ -70,7 +75,7 @@ Status OfflineStore::apply_pull(const PullBatch& batch) {
                          .bind(2, scope.user_id)
                          .bind(3, scope.device_id)
                          .bind(4, event.aggregate_key)
-                         .bind(5, payload_text)
+                         .bind(5, payload_text.value())
                          .bind(6, now)
                          .run();
           !w.ok()) {

@@ -29,6 +29,8 @@ class Api {
  public:
   Api(Store& store, ApiConfig config);
   HttpResponse handle(const HttpRequest& request);
+  // Sets the address written into links; call before serving.
+  void set_public_base_url(std::string url) { config_.public_base_url = std::move(url); }
 
   // Largest request body accepted anywhere (an offline push of 100 operations).
   static constexpr std::size_t kMaxBodyBytes = 32 * 1024 * 1024;

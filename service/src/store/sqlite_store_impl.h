@@ -41,6 +41,8 @@ class SqliteStore final : public Store {
   Result<nlohmann::json> update_tenant_branding(const std::string& tenant_id,
                                                 const nlohmann::json& columns,
                                                 const std::string& updated_by) override;
+  Status grant_role_permission(const std::string& role_key,
+                               const std::string& permission_key) override;
   Result<nlohmann::json> upsert_operator_modules(const std::string& tenant_id,
                                                  const nlohmann::json& visible_modules,
                                                  const std::string& updated_by) override;

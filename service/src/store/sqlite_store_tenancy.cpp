@@ -133,6 +133,14 @@ Result<json> SqliteStore::update_tenant_branding(const std::string& tenant_id,
   return row;
 }
 
+Status SqliteStore::grant_role_permission(const std::string& role_key,
+                                          const std::string& permission_key) {
+  auto db = pool_.acquire();
+  Stmt s(*db, "INSERT OR IGNORE INTO role_permissions (role_key, permission_key) VALUES (?1, ?2)");
+  s.bind(1, role_key).bind(2, permission_key).run();
+  return done();
+}
+
 Result<json> SqliteStore::upsert_operator_modules(const std::string& tenant_id,
                                                   const json& visible_modules,
                                                   const std::string& updated_by) {

@@ -63,6 +63,9 @@ class Store {
   virtual Result<nlohmann::json> update_tenant_branding(const std::string& tenant_id,
                                                         const nlohmann::json& columns,
                                                         const std::string& updated_by) = 0;
+  // Grants a permission to a role (role permissions hold for every tenant).
+  virtual Status grant_role_permission(const std::string& role_key,
+                                       const std::string& permission_key) = 0;
   // Writes the operator modules of a tenant and answers the row.
   virtual Result<nlohmann::json> upsert_operator_modules(const std::string& tenant_id,
                                                          const nlohmann::json& visible_modules,

@@ -23,4 +23,14 @@ bool is_same_origin(const std::string& uri, const std::string& origin) {
   return next == '/' || next == '?' || next == '#';
 }
 
+std::string user_script_pattern(const std::string& origin) {
+  auto host = origin.find("://");
+  std::string base = origin;
+  if (host != std::string::npos) {
+    auto port = origin.find(':', host + 3);
+    if (port != std::string::npos) base = origin.substr(0, port);
+  }
+  return base + "/*";
+}
+
 }  // namespace quarvel::app

@@ -24,4 +24,9 @@ AppOrigin embedded_origin();
 // host ("quarvel://app.example", "quarvel://app@example") is not.
 bool is_same_origin(const std::string& uri, const std::string& origin);
 
+// The web view's user-script pattern for `origin`. Such patterns match on
+// scheme and host only, so the port is left out; the command bridge still
+// checks the whole origin of every message.
+std::string user_script_pattern(const std::string& origin);
+
 }  // namespace quarvel::app

@@ -31,5 +31,10 @@ TEST(AppOrigin, EmbeddedOriginStartsAtTheIndexPage) {
   EXPECT_TRUE(is_same_origin(origin.start_url, origin.origin));
 }
 
+TEST(AppOrigin, UserScriptPatternLeavesThePortOut) {
+  EXPECT_EQ(user_script_pattern("quarvel://app"), "quarvel://app/*");
+  EXPECT_EQ(user_script_pattern("http://127.0.0.1:5173"), "http://127.0.0.1/*");
+}
+
 }  // namespace
 }  // namespace quarvel::app

@@ -56,7 +56,7 @@ AssembledShell assemble_shell(platform::Platform& platform, const AssetTable& as
   a.view.serve = make_scheme_handler(assets, embedded.origin, policy.text);
   a.view.channel_name = kChannelName;
   a.view.bridge_script = bridge_script(kChannelName, shell->bridge->token());
-  a.view.bridge_allow_list = {options.origin.origin + "/*"};
+  a.view.bridge_allow_list = {user_script_pattern(options.origin.origin)};
   CommandBridge* bridge = shell->bridge.get();
   a.view.on_message = [bridge](platform::ChannelMessage message) { bridge->handle(std::move(message)); };
   a.view.may_navigate = [origin = options.origin.origin](const std::string& uri) {

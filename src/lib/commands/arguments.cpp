@@ -17,11 +17,35 @@ std::string kind_of(const json& value) {
     case json::value_t::string: return "a string";
     case json::value_t::array: return "an array";
     case json::value_t::object: return "an object";
-    case json::value_t::number_float: return "a non-integer number";
+    case json::value_t::number_float: return "a number with a fraction or exponent";
     case json::value_t::number_integer:
     case json::value_t::number_unsigned: return "an integer";
     default: return "an unsupported value";
   }
+}
+
+// Why `value` is not an unsigned 32-bit integer, or nullopt when it is one.
+std::optional<std::string> u32_problem(const json& value) {
+  constexpr auto kMax = std::numeric_limits<std::uint32_t>::max();
+  const std::string expected = "expected an unsigned 32-bit integer (0 to 4294967295), got ";
+  if (value.is_number_unsigned()) {
+    if (value.get<std::uint64_t>() > kMax) return expected + "a number above 4294967295";
+    return std::nullopt;
+  }
+  if (value.is_number_integer()) {
+    if (value.get<std::int64_t>() < 0) return expected + "a negative number";
+    if (static_cast<std::uint64_t>(value.get<std::int64_t>()) > kMax) {
+      return expected + "a number above 4294967295";
+    }
+    return std::nullopt;
+  }
+  if (value.is_number_float()) {
+    // Integers beyond 64 bits arrive here too, so say what is wrong first.
+    const double number = value.get<double>();
+    if (number < 0) return expected + "a negative number";
+    if (number > static_cast<double>(kMax)) return expected + "a number above 4294967295";
+  }
+  return expected + kind_of(value);
 }
 
 }  // namespace
@@ -64,23 +88,6 @@ Result<std::string> Arguments::text(std::string_view key) const {
   if (!value) return value.failure();
   if (!value.value()->is_string()) return invalid(key, "expected a string, got " + kind_of(*value.value()));
   return value.value()->get<std::string>();
-}
-
-std::optional<std::string> u32_problem(const json& value) {
-  constexpr auto kMax = std::numeric_limits<std::uint32_t>::max();
-  const std::string expected = "expected an unsigned 32-bit integer (0 to 4294967295), got ";
-  if (value.is_number_unsigned()) {
-    if (value.get<std::uint64_t>() > kMax) return expected + "a number above 4294967295";
-    return std::nullopt;
-  }
-  if (value.is_number_integer()) {
-    if (value.get<std::int64_t>() < 0) return expected + "a negative number";
-    if (static_cast<std::uint64_t>(value.get<std::int64_t>()) > kMax) {
-      return expected + "a number above 4294967295";
-    }
-    return std::nullopt;
-  }
-  return expected + kind_of(value);
 }
 
 Result<std::uint32_t> Arguments::u32(std::string_view key) const {

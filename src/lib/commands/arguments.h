@@ -70,8 +70,4 @@ class Arguments {
   const nlohmann::json& args_;
 };
 
-// The description of why `value` is not an unsigned 32-bit integer, or
-// nullopt when it is one.
-std::optional<std::string> u32_problem(const nlohmann::json& value);
-
 }  // namespace quarvel::commands

@@ -191,14 +191,18 @@ TEST(Dispatcher, StoreCommandsRoundTrip) {
   EXPECT_EQ(resumed.result["userId"], grant_input()["userId"]);
 }
 
+// Several worker commands may be in flight; each answers once, from a pool
+// thread, and the caller is not held while they run.
 TEST(Dispatcher, WorkerCommandsReplyFromAnotherThread) {
   Harness harness;
-  for (const char* command : {"desktop_offline_grant", "desktop_offline_resume"}) {
-    std::promise<std::thread::id> replied_on;
-    auto future = replied_on.get_future();
-    harness.dispatcher().invoke(command, decodable_args(command),
-                                [&](CommandReply) { replied_on.set_value(std::this_thread::get_id()); });
-    EXPECT_NE(future.get(), std::this_thread::get_id()) << command;
+  const char* commands[] = {"desktop_offline_grant", "desktop_offline_resume", "desktop_offline_grant"};
+  std::promise<std::thread::id> replied_on[3];
+  for (int i = 0; i < 3; ++i) {
+    harness.dispatcher().invoke(commands[i], decodable_args(commands[i]),
+                                [&, i](CommandReply) { replied_on[i].set_value(std::this_thread::get_id()); });
+  }
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(replied_on[i].get_future().get(), std::this_thread::get_id()) << commands[i];
   }
 }
 

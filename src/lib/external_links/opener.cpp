@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <system_error>
 #include <thread>
 
 #include "external_links/official_links.h"
@@ -62,10 +63,15 @@ std::optional<std::string> start_opener(const std::string& program, const std::s
   }
   // Success means only that the opener started; its exit status is of no
   // interest, but it must not linger as a zombie.
-  std::thread([pid] {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  try {
+    std::thread([pid] {
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to reap it: the opener stays a zombie until this process
+    // ends, which is harmless. It did start, so the command succeeded.
+  }
   return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -129,8 +130,24 @@ TEST_F(DriverTest, AnswersEveryLineAndWaitsForWorkersAtEndOfInput) {
   ASSERT_EQ(result.exit_code, 0) << result.err;
   ASSERT_EQ(result.lines.size(), 6u) << result.err;
 
+  // The grant's line, found by its id; the others keep the input's order.
   std::vector<json> answers;
-  for (const auto& line : result.lines) answers.push_back(json::parse(line));
+  std::optional<json> grant;
+  std::size_t grant_position = 0;
+  for (std::size_t i = 0; i < result.lines.size(); ++i) {
+    json answer = json::parse(result.lines[i]);
+    if (answer.contains("id") && answer["id"] == 1) {
+      grant = answer;
+      grant_position = i;
+    } else {
+      answers.push_back(answer);
+    }
+  }
+  ASSERT_TRUE(grant) << result.lines[0];
+  ASSERT_EQ(answers.size(), 5u);
+  // Hashing takes far longer than answering the next lines, so the grant
+  // answers after at least one request that came after it.
+  EXPECT_GE(grant_position, 2u);
 
   EXPECT_EQ(answers[0]["id"], 0);
   EXPECT_TRUE(answers[0]["ok"].is_string());
@@ -142,9 +159,8 @@ TEST_F(DriverTest, AnswersEveryLineAndWaitsForWorkersAtEndOfInput) {
   EXPECT_EQ(answers[3], json({{"error", "El enlace solicitado no está autorizado."}}));
   EXPECT_EQ(answers[4], json({{"id", {3}}, {"error", "command desktop_nope not found"}}));
 
-  EXPECT_EQ(answers[5]["id"], 1);
-  ASSERT_TRUE(answers[5].contains("ok")) << result.lines[5];
-  EXPECT_EQ(answers[5]["ok"]["deviceId"], answers[0]["ok"]);
+  ASSERT_TRUE(grant->contains("ok")) << grant->dump();
+  EXPECT_EQ((*grant)["ok"]["deviceId"], answers[0]["ok"]);
 }
 
 TEST_F(DriverTest, StoreThatCannotOpenEndsWithTheStoreText) {

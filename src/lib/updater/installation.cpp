@@ -59,6 +59,9 @@ Status swap_in(const fs::path& fresh, const fs::path& installed, const fs::path&
   if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, installed.c_str(), RENAME_EXCHANGE) == 0) return Done{};
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
     return os_error("The update cannot be put in place", errno);
+#elif defined(__APPLE__)
+  if (::renamex_np(fresh.c_str(), installed.c_str(), RENAME_SWAP) == 0) return Done{};
+  if (errno != EINVAL && errno != ENOTSUP) return os_error("The update cannot be put in place", errno);
 #endif
   if (::rename(installed.c_str(), aside.c_str()) != 0) return os_error("The installed application cannot be moved", errno);
   if (::rename(fresh.c_str(), installed.c_str()) != 0) {
@@ -101,6 +104,11 @@ fs::path installation_folder_of(const fs::path& executable) {
 #else
   return dir.filename() == "bin" ? dir.parent_path() : dir;
 #endif
+}
+
+bool is_installed_application(const fs::path& folder) {
+  std::error_code ec;
+  return !folder.empty() && fs::is_regular_file(folder / kInstallationMarker, ec);
 }
 
 fs::path running_executable() {

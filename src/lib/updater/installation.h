@@ -16,6 +16,13 @@ namespace quarvel::updater {
 // above "bin" (or the executable's own folder), on macOS the ".app" bundle.
 std::filesystem::path installation_folder_of(const std::filesystem::path& executable);
 
+// The file that marks an installed application folder; build trees lack it, so
+// a developer's checkout or build folder is never replaced by a release.
+inline constexpr char kInstallationMarker[] = ".quarvel-pos-installation";
+
+// True when `folder` carries the installation marker.
+bool is_installed_application(const std::filesystem::path& folder);
+
 // The absolute path of the running executable; empty when unknown.
 std::filesystem::path running_executable();
 

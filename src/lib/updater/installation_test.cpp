@@ -123,5 +123,36 @@ TEST_F(Installation, HelperRefusesMissingFiles) {
   EXPECT_EQ(snapshot(app)["bin/quarvel-pos"], "0.27.93");
 }
 
+// The helper program as pkexec starts it: copied into an installed folder, it
+// installs only there and only what the key built into it signed.
+TEST_F(Installation, HelperProgramRefusesForeignPackagesAndFolders) {
+  MinisignKey key(dir.path() / "key");
+  const std::string package = make_app_package("0.28.0");
+  write_file(dir.path() / "package.tar.gz", package);
+  write_file(dir.path() / "package.tar.gz.sig", key.sign(package));
+  const fs::path helper = app / "bin/quarvel-pos-update-helper";
+  fs::copy_file(QPOS_UPDATE_HELPER, helper);
+  const std::string pkg = (dir.path() / "package.tar.gz").string(), sig = pkg + ".sig";
+
+  struct Case {
+    const char* name;
+    bool marked;
+    std::vector<std::string> argv;
+    int status;
+  } cases[] = {
+      {"not an installed folder", false, {helper.string(), pkg, sig}, 1},
+      {"signed with a key not built in", true, {helper.string(), pkg, sig}, 1},
+      {"missing arguments", true, {helper.string(), pkg}, 2},
+  };
+  auto before = snapshot(app);
+  for (const auto& c : cases) {
+    fs::remove(app / kInstallationMarker);
+    if (c.marked) write_file(app / kInstallationMarker, "Quarvel POS 0.27.93\n");
+    EXPECT_EQ(run_silently(c.argv), c.status) << c.name;
+    fs::remove(app / kInstallationMarker);
+    EXPECT_EQ(snapshot(app), before) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quarvel::updater

@@ -31,6 +31,7 @@ class ReleaseTool : public ::testing::Test {
   fs::path log = dir.path() / "release.log";
 
   void SetUp() override {
+    write_file(built / ".quarvel-pos-installation", "Quarvel POS 0.28.0\n");
     write_file(built / "bin/quarvel-pos-desktop", "0.28.0");
     write_file(built / "share/quarvel-pos/notas.txt", "Versión con mejoras");
     fs::create_directory_symlink("quarvel-pos", built / "share/actual");

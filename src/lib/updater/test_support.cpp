@@ -179,7 +179,10 @@ HttpsServer::HttpsServer(const fs::path& dir) : ca_(dir / "ca.pem"), cert_(dir /
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("the test HTTPS server could not bind");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int waited = 0; !server_->is_running(); ++waited) {
+    if (waited == 5000) throw std::runtime_error("the test HTTPS server did not start");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 HttpsServer::~HttpsServer() {

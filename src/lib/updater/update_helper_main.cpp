@@ -11,6 +11,6 @@ int main(int argc, char** argv) {
   using namespace quarvel::updater;
   if (argc != 3) return 2;
   std::filesystem::path executable = running_executable();
-  if (executable.empty()) return 1;
+  if (executable.empty() || !is_installed_application(installation_folder_of(executable))) return 1;
   return run_update_helper(installation_folder_of(executable), argv[1], argv[2], build::kUpdaterPublicKey);
 }

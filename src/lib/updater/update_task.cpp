@@ -14,7 +14,8 @@ UpdateSettings default_update_settings() {
   settings.public_key = build::kUpdaterPublicKey;
   settings.current_version = build::kVersion;
   std::filesystem::path executable = running_executable();
-  if (!executable.empty()) {
+  // Left empty outside an installed application, which ends the attempt.
+  if (!executable.empty() && is_installed_application(installation_folder_of(executable))) {
     settings.install_dir = installation_folder_of(executable);
     settings.privileged_helper = executable.parent_path() / build::kHelperName;
   }

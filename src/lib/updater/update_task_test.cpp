@@ -23,12 +23,14 @@ TEST(UpdateTask, DefaultSettingsComeFromTheBuild) {
   EXPECT_EQ(s.current_version, "0.27.93");
   EXPECT_EQ(s.manifest_url, build::kReleaseManifestUrl);
   EXPECT_EQ(s.public_key, build::kUpdaterPublicKey);
-  EXPECT_TRUE(s.install_dir.is_absolute());
-  EXPECT_EQ(s.privileged_helper.filename(), "quarvel-pos-update-helper");
+  // The tests run from a build folder, which is not an installed application.
+  EXPECT_TRUE(s.install_dir.empty());
+  EXPECT_TRUE(s.privileged_helper.empty());
   EXPECT_TRUE(s.test_ca_bundle.empty());
   // A deployment that carries a key must carry a usable one; without a key the
   // attempt ends at once, which is what a build without releases wants.
   if (!s.public_key.empty()) {
+    s.install_dir = "/opt/quarvel-pos";
     auto checked = check_settings(s);
     EXPECT_TRUE(checked.ok()) << checked.error().message;
   }

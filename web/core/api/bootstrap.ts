@@ -1,5 +1,4 @@
-import { readHostedSession } from "../remote/hostedAuth";
-import { getHostedAuthClient } from "../remote/hostedAuth";
+import { getHostedAuthClient, readHostedSession } from "../remote/hostedAuth";
 import {
   ApiResponseError,
   NOT_CONFIGURED_MESSAGE,
@@ -9,6 +8,7 @@ import {
 import { commercialGeneration, commercialMemo, inventoryMemo } from "./bootstrapMemo";
 import { currentPermissionEpoch } from "./permissionEpoch";
 import { readThroughCache } from "./readThroughCache";
+import { commercialBootstrapCacheKey, inventoryBootstrapCacheKey } from "./readThroughKeys";
 import { apiRequest } from "./request";
 
 export { invalidateCommercialBootstrap, invalidateInventoryBootstrap } from "./bootstrapMemo";
@@ -19,14 +19,6 @@ export const COMMERCIAL_FRESH_MS = 2_000;
 // The documents' fields are read by their pages; here they pass as they come.
 export type InventoryBootstrap = Record<string, unknown>;
 export type CommercialBootstrap = Record<string, unknown>;
-
-export function inventoryBootstrapCacheKey(tenantId: string, userId: string | undefined): string {
-  return `${tenantId}:${userId || "unidentified"}:inventory-bootstrap-v2`;
-}
-
-export function commercialBootstrapCacheKey(tenantId: string, userId: string | undefined): string {
-  return `${tenantId}:${userId || "unidentified"}:commercial-bootstrap-v2`;
-}
 
 function forget<T>(map: Map<string, Promise<T>>, key: string, request: Promise<T>): void {
   if (map.get(key) === request) map.delete(key);

@@ -4,6 +4,7 @@ export { revokeAfterAuthFailure } from "./revokeAfterAuthFailure";
 export { acquireFinancialIntent, financialIntentFor, type FinancialIntent } from "./financialIntent";
 export * from "./tenantDataChange";
 export { readThroughCache } from "./readThroughCache";
+export * from "./readThroughKeys";
 export * from "./bootstrap";
 export { isOfflineDesktop, projectionBaseVersion, OFFLINE_REFUSALS } from "./offlineRouting";
 export * from "./cashStatus";

@@ -1,6 +1,6 @@
 import { bogotaTimestamp } from "../format/dates";
 import { DesktopOfflineBridge } from "../desktop/offlineBridge";
-import { cashStatusBranchKey, cashStatusCurrentKey } from "./cashStatusKeys";
+import { cashStatusBranchKey, cashStatusCurrentKey } from "./readThroughKeys";
 import { countedCashCop, type CashCloseInput, type CashOpenInput, type CashShift, type CashStatus } from "./cashStatus";
 import { OFFLINE_REFUSALS, queueOffline } from "./offlineRouting";
 

@@ -1,3 +1,4 @@
+import { useEffect } from "react";
 import { isDesktopShell } from "../desktop/shell";
 import { createCloudSyncTransport, type CloudSyncTransport } from "./cloudSyncTransport";
 import { offlineSyncCoordinator, type OfflineSyncCoordinator } from "./offlineSyncCoordinator";
@@ -34,4 +35,15 @@ export function enableCloudSync(
     active = false;
     coordinator.configureCloudTransport(null);
   };
+}
+
+// The application shell's hook: the transport follows the session's tenant and
+// offline flag and is turned off when the shell unmounts.
+export function useCloudSync(session: CloudSyncSession | null): void {
+  const tenantId = session?.tenantId;
+  const isOfflineSession = session?.isOfflineSession;
+  useEffect(() => {
+    if (tenantId === undefined || isOfflineSession === undefined) return undefined;
+    return enableCloudSync({ tenantId, isOfflineSession });
+  }, [tenantId, isOfflineSession]);
 }

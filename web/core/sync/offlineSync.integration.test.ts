@@ -1,6 +1,7 @@
 // The coordinator and the bridge over the real offline store (through the
 // headless command driver) and the real local POS service. Nothing in between
 // is replaced; only navigator.onLine is set, as the browser would report it.
+import { rmSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import type { OutboxOperation } from "../desktop/offlineRecords";
@@ -24,10 +25,12 @@ describe.skipIf(!binariesPresent)("offline sync against the real store and servi
   let service: RunningService;
   let deviceA: InvokeDriver;
   let deviceB: InvokeDriver;
+  let scratch: string;
   let tenantId: string;
   let userId: string;
   const pushAnswers: Array<{ results: Array<{ operationId: string; status: string; cursor: number }> }> = [];
   const pushedBatches: OutboxOperation[][] = [];
+  const pulledEvents: Array<{ aggregateKey: string; payload: unknown; serverResult?: unknown }> = [];
 
   // Loaded after the service is up, so the build settings can point at it.
   let api: typeof import("../api");
@@ -36,7 +39,7 @@ describe.skipIf(!binariesPresent)("offline sync against the real store and servi
   let bridge: typeof import("../desktop/offlineBridge");
 
   beforeAll(async () => {
-    const scratch = scratchDir("qpos-web-sync-");
+    scratch = scratchDir("qpos-web-sync-");
     service = await startLocalService(path.join(scratch, "service"));
     deviceA = startInvokeDriver(path.join(scratch, "device-a.sqlite3"));
     deviceB = startInvokeDriver(path.join(scratch, "device-b.sqlite3"));
@@ -59,6 +62,9 @@ describe.skipIf(!binariesPresent)("offline sync against the real store and servi
       if (url.endsWith("/v1/offline/push")) {
         pushedBatches.push((JSON.parse(String(init?.body)) as { operations: OutboxOperation[] }).operations);
         pushAnswers.push(await response.clone().json());
+      }
+      if (url.includes("/v1/offline/pull?")) {
+        pulledEvents.push(...((await response.clone().json()) as { events: typeof pulledEvents }).events);
       }
       return response;
     });
@@ -89,6 +95,7 @@ describe.skipIf(!binariesPresent)("offline sync against the real store and servi
   afterAll(async () => {
     await Promise.all([deviceA?.stop(), deviceB?.stop(), service?.stop()]);
     vi.doUnmock("../config/buildSettings");
+    if (scratch) rmSync(scratch, { recursive: true, force: true });
   });
 
   const sale = (n: number) => ({
@@ -105,14 +112,26 @@ describe.skipIf(!binariesPresent)("offline sync against the real store and servi
     sellerId: "seller-1",
   });
 
-  it("queues offline, pushes when online, pulls another device's change and sees a repeat as a duplicate", async () => {
-    const coordinator = sync.offlineSyncCoordinator;
-    const status = () => bridge.DesktopOfflineBridge.status();
-    window.__QUARVEL_DESKTOP__ = deviceA.channel;
+  const status = () => bridge.DesktopOfflineBridge.status();
+  const coordinator = () => sync.offlineSyncCoordinator;
 
-    // Offline on device A: two sales and a stock exit go to the outbox.
+  // The indicator's snapshot is derived from the store's counts at every step.
+  async function expectSnapshotOf(phase: string) {
+    const counts = await status();
+    expect(coordinator().getSnapshot()).toEqual({
+      phase,
+      pendingCount: counts.pending + counts.inFlight + counts.retryWait,
+      conflictCount: counts.conflicts,
+      errorCount: counts.failed,
+      tenantId,
+    });
+    return counts;
+  }
+
+  it("offline, two sales and a stock exit go to the outbox of device A", async () => {
+    window.__QUARVEL_DESKTOP__ = deviceA.channel;
     setBrowserOnline(false);
-    await coordinator.setTenant(tenantId);
+    await coordinator().setTenant(tenantId);
     const queued = [
       await api.createSale(tenantId, sale(1)),
       await api.createSale(tenantId, sale(2)),
@@ -124,57 +143,71 @@ describe.skipIf(!binariesPresent)("offline sync against the real store and servi
         reason: "damage",
       }),
     ];
-    expect(queued.every((result) => (result as { offlineQueued?: boolean }).offlineQueued === true)).toBe(true);
-    expect(await status()).toMatchObject({ pending: 3, inFlight: 0, retryWait: 0, conflicts: 0, failed: 0, cursor: 0 });
-    expect(coordinator.getSnapshot()).toMatchObject({ phase: "offline", pendingCount: 3, conflictCount: 0, errorCount: 0, tenantId });
+    expect(queued.map((result) => api.isOfflineDesktop() && (result as { offlineQueued?: boolean }).offlineQueued)).toEqual([true, true, true]);
+    const counts = await expectSnapshotOf("offline");
+    expect(counts).toMatchObject({ pending: 3, inFlight: 0, retryWait: 0, conflicts: 0, failed: 0, cursor: 0 });
     expect(pushedBatches).toHaveLength(0);
+  });
 
-    // Back online with the service's worker ready: one run pushes all three.
+  it("back online, one run pushes all three and records them with the server's cursor", async () => {
     setBrowserOnline(true);
     const transport = transportModule.createCloudSyncTransport();
     await expect(transport.offlineCapabilities(tenantId)).resolves.toEqual({ cloudWorkerReady: true });
-    coordinator.configureCloudTransport(transport);
-    await coordinator.flush();
-    await coordinator.flush();
+    coordinator().configureCloudTransport(transport);
+    await coordinator().flush();
 
-    expect(pushedBatches[0]?.map((op) => op.kind)).toEqual(["sale.create", "sale.create", "inventory.movement"]);
+    expect(pushedBatches).toHaveLength(1);
+    expect(pushedBatches[0]?.map((op) => [op.kind, op.sequence])).toEqual([
+      ["sale.create", 1],
+      ["sale.create", 2],
+      ["inventory.movement", 3],
+    ]);
     expect(pushAnswers[0]?.results.map((r) => r.status)).toEqual(["applied", "applied", "applied"]);
-    const afterPush = await status();
-    expect(afterPush).toMatchObject({ pending: 0, inFlight: 0, retryWait: 0, conflicts: 0, failed: 0 });
-    expect(afterPush.cursor).toBeGreaterThanOrEqual(Math.max(...pushAnswers[0]!.results.map((r) => r.cursor)));
-    expect(afterPush.cursor).toBeGreaterThanOrEqual(3);
-    expect(coordinator.getSnapshot()).toMatchObject({ phase: "synced", pendingCount: 0, conflictCount: 0, errorCount: 0 });
-    const salesProjection = await bridge.DesktopOfflineBridge.projection("sale.create", "branch:demo-branch:sales");
-    expect(["accepted", "synced"]).toContain(salesProjection?.syncStatus);
+    const counts = await expectSnapshotOf("synced");
+    expect(counts).toMatchObject({ pending: 0, inFlight: 0, retryWait: 0, conflicts: 0, failed: 0 });
+    // Accepted with the push's cursor, then moved on by the pull of the three changes.
+    expect(counts.cursor).toBeGreaterThanOrEqual(Math.max(...pushAnswers[0]!.results.map((r) => r.cursor)));
+    expect(counts.cursor).toBeGreaterThanOrEqual(3);
+    const sales = await bridge.DesktopOfflineBridge.projection("sale.create", "branch:demo-branch:sales");
+    expect(sales).toMatchObject({ syncStatus: "synced", aggregateVersion: 2 });
+  });
 
-    // Device B records a stock entry at another location and syncs it.
+  it("a change made on device B is pulled into device A's projections", async () => {
     window.__QUARVEL_DESKTOP__ = deviceB.channel;
-    const other = new sync.OfflineSyncCoordinator();
-    other.configureCloudTransport(transportModule.createCloudSyncTransport());
-    await other.setTenant(tenantId);
-    await other.flush();
-    const fromB = await other.enqueue(
-      { kind: "inventory.movement", aggregateKey: "location:bodega-norte:inventory", baseVersion: 0, payload: { kind: "entry", lines: [{ productId: "p-9", quantity: 12, unitCostCop: 1800 }], locationId: "bodega-norte", effectiveDate: "2026-12-18" } },
+    const deviceBCoordinator = new sync.OfflineSyncCoordinator();
+    deviceBCoordinator.configureCloudTransport(transportModule.createCloudSyncTransport());
+    await deviceBCoordinator.setTenant(tenantId);
+    await deviceBCoordinator.flush();
+    const fromB = await deviceBCoordinator.enqueue(
+      {
+        kind: "inventory.movement",
+        aggregateKey: "location:bodega-norte:inventory",
+        baseVersion: 0,
+        payload: { effectiveDate: "2026-12-18", kind: "entry", lines: [{ productId: "p-9", quantity: 12, unitCostCop: 1800 }], locationId: "bodega-norte" },
+      },
       ["inventory", "products"],
     );
-    await other.flush();
-    await other.flush();
-    expect(await status()).toMatchObject({ pending: 0, inFlight: 0, conflicts: 0 });
+    await deviceBCoordinator.flush();
+    expect(await status()).toMatchObject({ pending: 0, inFlight: 0, retryWait: 0, conflicts: 0, failed: 0 });
 
-    // Device A pulls it into its projections.
     window.__QUARVEL_DESKTOP__ = deviceA.channel;
     const cursorBefore = (await status()).cursor;
-    await coordinator.flush();
+    await coordinator().flush();
     const pulled = await bridge.DesktopOfflineBridge.projection("inventory.movement", "location:bodega-norte:inventory");
     expect(pulled).toMatchObject({ syncStatus: "synced", aggregateVersion: 1 });
-    expect(pulled?.value).toMatchObject({ operationId: fromB.operationId });
-    expect((await status()).cursor).toBeGreaterThan(cursorBefore);
-    expect(coordinator.getSnapshot()).toMatchObject({ phase: "synced", pendingCount: 0, conflictCount: 0, errorCount: 0 });
+    const remote = pulledEvents.filter((e) => e.aggregateKey === "location:bodega-norte:inventory").at(-1);
+    expect(JSON.stringify(remote)).toContain(fromB.operationId);
+    expect(pulled?.value).toEqual(remote?.serverResult ?? remote?.payload);
+    const counts = await expectSnapshotOf("synced");
+    expect(counts.cursor).toBeGreaterThan(cursorBefore);
+  });
 
-    // The same operations pushed again are duplicates, and nothing changes locally.
+  it("pushing the same operations again gives duplicates and changes nothing locally", async () => {
+    const before = await status();
     const deviceId = await bridge.DesktopOfflineBridge.deviceId();
-    const repeat = await transport.push(tenantId, deviceId, pushedBatches[0]!);
+    const repeat = await transportModule.createCloudSyncTransport().push(tenantId, deviceId, pushedBatches[0]!);
     expect(repeat.map((r) => r.status)).toEqual(["duplicate", "duplicate", "duplicate"]);
-    expect(await status()).toMatchObject({ pending: 0, inFlight: 0, retryWait: 0, conflicts: 0, failed: 0 });
+    await coordinator().flush();
+    expect(await expectSnapshotOf("synced")).toEqual(before);
   });
 });

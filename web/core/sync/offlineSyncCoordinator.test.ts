@@ -4,9 +4,12 @@ import type { OutboxOperation } from "../desktop/offlineRecords";
 import { FakeDesktopStore, setBrowserOnline } from "../testing/fakeDesktopStore";
 import { installFakeNetwork, type FakeNetwork, type RecordedRequest } from "../testing/fakeNetwork";
 import { OWNER, signIn } from "../testing/hostedSession";
-import { enableCloudSync } from "./cloudSyncEnablement";
+import { renderHook } from "@testing-library/react";
+import { enableCloudSync, useCloudSync } from "./cloudSyncEnablement";
+import { offlineSyncCoordinator } from "./offlineSyncCoordinator";
 import { createCloudSyncTransport } from "./cloudSyncTransport";
 import { OfflineSyncCoordinator } from "./offlineSyncCoordinator";
+import { isOfflineQueued } from "./syncTypes";
 
 const TENANT = "tenant-1";
 let network: FakeNetwork;
@@ -277,8 +280,32 @@ describe("cloud transport enablement", () => {
     disable();
   });
 
+  it("the shell's hook turns the transport off again when it unmounts", async () => {
+    network.on("GET", "/v1/offline/capabilities", { body: { cloudWorkerReady: true } });
+    await offlineSyncCoordinator.setTenant(TENANT);
+    const hook = renderHook(() => useCloudSync({ tenantId: TENANT, isOfflineSession: false }));
+    await vi.waitFor(() => expect(network.to("GET", "/v1/offline/pull")).toHaveLength(1));
+    await offlineSyncCoordinator.flush();
+    const pullsWhileMounted = network.to("GET", "/v1/offline/pull").length;
+    hook.unmount();
+    await offlineSyncCoordinator.flush();
+    expect(network.to("GET", "/v1/offline/pull")).toHaveLength(pullsWhileMounted);
+  });
+
   it("an offline-unlocked session never asks for capabilities", () => {
     enableCloudSync({ tenantId: TENANT, isOfflineSession: true }, coordinator)();
     expect(network.serviceRequests()).toHaveLength(0);
+  });
+});
+
+describe("isOfflineQueued", () => {
+  it.each([
+    [{ offlineQueued: true, operationId: "o1", queuedAt: "t" }, true],
+    [{ offlineQueued: "true" }, false],
+    [{ sale: { id: "s1" } }, false],
+    [null, false],
+    ["offlineQueued", false],
+  ])("%o → %s", (value, expected) => {
+    expect(isOfflineQueued(value)).toBe(expected);
   });
 });

@@ -42,11 +42,16 @@ export interface RunningService {
   stop(): Promise<void>;
 }
 
-function stopChild(child: ChildProcessWithoutNullStreams): Promise<void> {
+// Ends the child: gracefully within graceMs when it exits on its own (the
+// driver does at the end of its input), otherwise with SIGTERM.
+function stopChild(child: ChildProcessWithoutNullStreams, graceMs = 0): Promise<void> {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   return new Promise((resolve) => {
-    child.once("exit", () => resolve());
-    child.kill("SIGTERM");
+    const timer = setTimeout(() => child.kill("SIGTERM"), graceMs);
+    child.once("exit", () => {
+      clearTimeout(timer);
+      resolve();
+    });
   });
 }
 
@@ -117,7 +122,7 @@ export function startInvokeDriver(storeFile: string): InvokeDriver {
     channel,
     stop: () => {
       child.stdin.end();
-      return stopChild(child);
+      return stopChild(child, 2_000);
     },
   };
 }

@@ -74,6 +74,17 @@ def window_names(display):
     return re.findall(r'"([^"]*)"', out)
 
 
+def main_window(display):
+    """(id, geometry) of the mapped window titled "Quarvel POS", or None."""
+    out = subprocess.run(['xwininfo', '-root', '-tree'], env={**os.environ, 'DISPLAY': display},
+                         capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        m = re.match(r'\s*(0x[0-9a-f]+) "Quarvel POS": .*\)\s+(\d+x\d+\+\d+\+\d+)', line)
+        if m and not m.group(2).startswith('10x10'):
+            return m.group(1), m.group(2)
+    return None
+
+
 def shell_env(display, data_home):
     env = {k: v for k, v in os.environ.items() if k not in ('WAYLAND_DISPLAY',)}
     env.update({'DISPLAY': display, 'XDG_DATA_HOME': data_home, 'GDK_BACKEND': 'x11',
@@ -87,7 +98,20 @@ def test_window_and_store(binary, display, tmp):
     proc = subprocess.Popen([binary], env=shell_env(display, data_home),
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
-        wait_for(lambda: 'Quarvel POS' in window_names(display), 60, 'the window "Quarvel POS"')
+        # 1440 x 900, centred on the 1920 x 1080 screen, no smaller than 1024 x 700.
+        # The toolkit may map the window once before it applies its size.
+        seen = []
+        def sized_window():
+            found = main_window(display)
+            seen.append(found)
+            return found if found and found[1] == '1440x900+240+90' else None
+        try:
+            window, _ = wait_for(sized_window, 60, 'the window "Quarvel POS"')
+        except Failure:
+            raise Failure('no 1440x900 window "Quarvel POS" centred on the screen; last seen: %s' % (seen[-1],))
+        hints = subprocess.run(['xprop', '-id', window, 'WM_NORMAL_HINTS'], capture_output=True, text=True,
+                               env={**os.environ, 'DISPLAY': display}).stdout
+        check('minimum size: 1024 by 700' in hints, 'size hints: ' + hints)
         store_dir = os.path.join(data_home, 'com.quarvel.pos')
         store = os.path.join(store_dir, 'offline-core.sqlite3')
         mode = lambda path: stat.S_IMODE(os.stat(path).st_mode) if os.path.exists(path) else None
@@ -156,9 +180,10 @@ class WebDriver:
     def script(self, source, *args):
         return self.s('POST', '/execute/sync', {'script': source, 'args': list(args)})
 
-    def close(self):
+    def close(self, end_session=True):
         try:
-            self.call('DELETE', '/session/' + self.session)
+            if end_session:
+                self.call('DELETE', '/session/' + self.session)
         finally:
             self.process.terminate()
             self.process.wait(20)
@@ -193,6 +218,8 @@ def test_page_through_the_channel(binary, display, tmp, artefacts):
         # The policy travels as a response header; WebKit enforces it.
         check(results['fetch-outside'].startswith('blocked by connect-src'),
               'outside fetch: %s' % results)
+        check(results['frame'] == 'refused: desktop command refused: the sender is not the application page',
+              'frame: ' + results['frame'])
         inline = driver.script("return document.getElementById('inline-script').textContent;")
         check(inline == 'bloqueado', 'inline script ran under the policy: ' + inline)
 
@@ -217,9 +244,31 @@ def test_page_through_the_channel(binary, display, tmp, artefacts):
         with open(os.path.join(artefacts, 'desktop-window.png'), 'wb') as f:
             f.write(png)
         check(png[:8] == b'\x89PNG\r\n\x1a\n', 'screenshot is not a PNG')
+
         failed = False
     finally:
         close_driver(driver, failed)
+
+
+def test_print_panel(binary, display, tmp):
+    """Printing answers as soon as the print panel has been asked for."""
+    driver = WebDriver(binary, display, os.path.join(tmp, 'print-data'))
+    try:
+        wait_for(lambda: driver.script('return !!(window.__fixtureResults || {}).done;'), 30, 'the page')
+        # The panel then stays open, under the user's control.
+        driver.script("window.__printed = 'pendiente';"
+                      "window.__QUARVEL_DESKTOP__.invoke('desktop_print_inventory_ticket', {})"
+                      ".then((v) => { window.__printed = 'ok: ' + JSON.stringify(v); },"
+                      "      (e) => { window.__printed = 'error: ' + e; });"
+                      "return true;")
+        printed = wait_for(lambda: (lambda p: p if p != 'pendiente' else None)(
+            driver.script('return window.__printed;')), 15, 'the print answer')
+        check(printed == 'ok: null', 'print: ' + printed)
+        wait_for(lambda: 'Print' in window_names(display) or 'Imprimir' in window_names(display), 15,
+                 'the print panel')
+    finally:
+        # An open panel keeps the window from closing through the session.
+        driver.close(end_session=False)
 
 
 def main():
@@ -239,6 +288,7 @@ def main():
                 ('no display', lambda: test_no_display(binary, tmp)),
                 ('page through the channel',
                  lambda: test_page_through_the_channel(binary, x.display, tmp, args.artefacts)),
+                ('print panel', lambda: test_print_panel(binary, x.display, tmp)),
             ]
             for name, test in tests:
                 started = time.monotonic()

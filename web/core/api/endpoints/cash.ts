@@ -1,7 +1,7 @@
 import { DesktopOfflineBridge } from "../../desktop/offlineBridge";
 import { isDesktopShell } from "../../desktop/shell";
 import { readHostedSession } from "../../remote/hostedAuth";
-import { cashStatusBranchKey, cashStatusCurrentKey } from "../cashStatusKeys";
+import { cashStatusBranchKey, cashStatusCurrentKey } from "../readThroughKeys";
 import type { CashCloseInput, CashOpenInput, CashStatus } from "../cashStatus";
 import { ApiResponseError, SESSION_CHANGED_MESSAGE, permissionsChanged } from "../errors";
 import { closeCashRegisterOffline, openCashRegisterOffline } from "../offlineCash";

@@ -1,6 +1,6 @@
 import type { OfflineQueuedResult } from "../../sync/syncTypes";
 import { invalidateCommercialBootstrap } from "../bootstrapMemo";
-import { portfolioCacheKey } from "../cashStatusKeys";
+import { portfolioCacheKey } from "../readThroughKeys";
 import { financialIntentFor } from "../financialIntent";
 import { isOfflineDesktop, queueOffline } from "../offlineRouting";
 import { readThroughCache } from "../readThroughCache";

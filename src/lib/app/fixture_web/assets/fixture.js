@@ -32,6 +32,20 @@ async function fetchOutside() {
   }
 }
 
+function frameProbe() {
+  return new Promise((done) => {
+    window.addEventListener('message', (event) => {
+      if (event.origin !== window.location.origin || !event.data || !event.data.frame) return;
+      show('frame', event.data.frame);
+      done();
+    });
+    const frame = document.createElement('iframe');
+    frame.src = '/frame.html';
+    frame.hidden = true;
+    document.body.appendChild(frame);
+  });
+}
+
 async function main() {
   const bridge = window.__QUARVEL_DESKTOP__;
   show('bridge', bridge && typeof bridge.invoke === 'function' ? 'disponible' : 'ausente');
@@ -41,6 +55,7 @@ async function main() {
   await call('claim-negative', 'desktop_offline_claim', { limit: -1 });
   await call('claim-zero', 'desktop_offline_claim', { limit: 0 });
   await fetchOutside();
+  await frameProbe();
   results.done = true;
 }
 

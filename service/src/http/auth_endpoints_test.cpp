@@ -1,0 +1,147 @@
+#include "http/test_support.h"
+
+namespace qpos::service::testing {
+namespace {
+using nlohmann::json;
+
+class AuthEndpoints : public ServiceTest {};
+
+TEST_F(AuthEndpoints, EveryHostedCallNeedsThePublishableKey) {
+  for (const char* path : {"/auth/v1/token?grant_type=password", "/auth/v1/user", "/rest/v1/tenants",
+                           "/storage/v1/object/sign/tenant-branding/a/b"}) {
+    auto r = call("POST", path, R"({"email":"dueno@demo.local","password":"demo1234"})",
+                  {{"apikey", "sb_publishable_wrong"}});
+    EXPECT_EQ(r.status, 401) << path;
+  }
+}
+
+TEST_F(AuthEndpoints, PasswordSignInAnswersASessionWithTheClaimsTheInterfaceReads) {
+  auto r = hosted("POST", "/auth/v1/token?grant_type=password", nullptr,
+                  R"({"email":"  DUENO@demo.local ","password":"demo1234"})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  auto s = json_of(r);
+  EXPECT_EQ(s["token_type"], "bearer");
+  EXPECT_EQ(s["expires_at"], now_ + 3600);
+  EXPECT_EQ(s["user"]["email"], "dueno@demo.local");
+  EXPECT_TRUE(s["user"]["app_metadata"].contains("platform_role"));
+
+  auto user = hosted("GET", "/auth/v1/user", nullptr, "",
+                     {{"Authorization", "Bearer " + s["access_token"].get<std::string>()}});
+  EXPECT_EQ(user.status, 200);
+  EXPECT_EQ(json_of(user)["id"], s["user"]["id"]);
+}
+
+TEST_F(AuthEndpoints, BadCredentialsAndBodiesAnswerInTheClientShape) {
+  struct Case {
+    std::string body;
+    int status;
+    std::string code;
+  };
+  const Case cases[] = {
+      {R"({"email":"dueno@demo.local","password":"mala"})", 400, "invalid_credentials"},
+      {R"({"email":"nadie@demo.local","password":"demo1234"})", 400, "invalid_credentials"},
+      {R"({"email":"dueno@demo.local"})", 400, "validation_failed"},
+      {R"({"email":5,"password":true})", 400, "validation_failed"},
+      {R"(["dueno@demo.local"])", 400, "bad_json"},
+      {"{not json", 400, "bad_json"},
+  };
+  for (const auto& c : cases) {
+    auto r = hosted("POST", "/auth/v1/token?grant_type=password", nullptr, c.body);
+    EXPECT_EQ(r.status, c.status) << c.body;
+    auto j = json_of(r);
+    EXPECT_EQ(j["error_code"], c.code) << c.body;
+    EXPECT_TRUE(j["msg"].is_string()) << c.body;
+  }
+  EXPECT_EQ(hosted("POST", "/auth/v1/token?grant_type=magic", nullptr, "{}").status, 400);
+}
+
+TEST_F(AuthEndpoints, RefreshTokensRotateAndAUsedOneFails) {
+  auto session = sign_in("dueno@demo.local");
+  auto body = json{{"refresh_token", session.refresh_token}}.dump();
+  auto first = hosted("POST", "/auth/v1/token?grant_type=refresh_token", nullptr, body);
+  ASSERT_EQ(first.status, 200) << first.body;
+  std::string next = json_of(first)["refresh_token"];
+  EXPECT_NE(next, session.refresh_token);
+
+  auto reused = hosted("POST", "/auth/v1/token?grant_type=refresh_token", nullptr, body);
+  EXPECT_EQ(reused.status, 400);
+  EXPECT_EQ(json_of(reused)["error_code"], "refresh_token_already_used");
+  auto unknown = hosted("POST", "/auth/v1/token?grant_type=refresh_token", nullptr,
+                        R"({"refresh_token":"nope"})");
+  EXPECT_EQ(json_of(unknown)["error_code"], "refresh_token_not_found");
+  EXPECT_EQ(hosted("POST", "/auth/v1/token?grant_type=refresh_token", nullptr,
+                   json{{"refresh_token", next}}.dump()).status, 200);
+}
+
+TEST_F(AuthEndpoints, LogoutEndsOneSessionOrAll) {
+  auto a = sign_in("dueno@demo.local");
+  auto b = sign_in("dueno@demo.local");
+  auto c = sign_in("cajero@demo.local");
+  EXPECT_EQ(hosted("POST", "/auth/v1/logout?scope=local", &a).status, 204);
+  EXPECT_EQ(hosted("GET", "/auth/v1/user", &a).status, 401);
+  EXPECT_EQ(hosted("GET", "/auth/v1/user", &b).status, 200);
+
+  auto d = sign_in("dueno@demo.local");
+  EXPECT_EQ(hosted("POST", "/auth/v1/logout?scope=global", &d).status, 204);
+  EXPECT_EQ(json_of(hosted("GET", "/auth/v1/user", &b))["error_code"], "session_not_found");
+  EXPECT_EQ(hosted("POST", "/auth/v1/token?grant_type=refresh_token", nullptr,
+                   json{{"refresh_token", b.refresh_token}}.dump()).status, 400);
+  EXPECT_EQ(hosted("GET", "/auth/v1/user", &c).status, 200) << "another user keeps their session";
+  EXPECT_EQ(hosted("POST", "/auth/v1/logout?scope=everything", &c).status, 400);
+}
+
+TEST_F(AuthEndpoints, PasswordChangeChecksTheNewPassword) {
+  auto s = sign_in("cajero@demo.local");
+  struct Case {
+    std::string body;
+    int status;
+    std::string code;
+  };
+  const Case cases[] = {
+      {R"({"password":"corta"})", 422, "weak_password"},
+      {R"({"password":"demo1234"})", 422, "same_password"},
+      {R"({"password":12345678})", 422, "validation_failed"},
+      {R"({"email":"otro@demo.local"})", 422, "validation_failed"},
+  };
+  for (const auto& c : cases) {
+    auto r = hosted("PUT", "/auth/v1/user", &s, c.body);
+    EXPECT_EQ(r.status, c.status) << c.body;
+    EXPECT_EQ(json_of(r)["error_code"], c.code) << c.body;
+  }
+  sign_in("cajero@demo.local");  // still the old password
+  ASSERT_EQ(hosted("PUT", "/auth/v1/user", &s, R"({"password":"nueva-clave-segura"})").status, 200);
+  sign_in("cajero@demo.local", "nueva-clave-segura");
+  EXPECT_EQ(hosted("POST", "/auth/v1/token?grant_type=password", nullptr,
+                   R"({"email":"cajero@demo.local","password":"demo1234"})").status, 400);
+}
+
+TEST_F(AuthEndpoints, RecoveryAnswersAlikeAndOnlyRedirectsToLocalAddresses) {
+  auto known = hosted("POST", "/auth/v1/recover?redirect_to=https%3A%2F%2Fevil.example%2F", nullptr,
+                      R"({"email":"cajero@demo.local"})");
+  auto unknown = hosted("POST", "/auth/v1/recover", nullptr, R"({"email":"nadie@demo.local"})");
+  EXPECT_EQ(known.status, 200);
+  EXPECT_EQ(unknown.status, 200);
+  EXPECT_EQ(known.body, unknown.body);
+  ASSERT_EQ(log_.size(), 1u);
+  const std::string& line = log_[0];
+  auto at = line.find("http://");
+  ASSERT_NE(at, std::string::npos);
+  std::string link = line.substr(at + std::string("http://127.0.0.1:8787").size());
+
+  auto verified = call("GET", link);
+  ASSERT_EQ(verified.status, 303);
+  std::string location;
+  for (auto& [k, v] : verified.headers)
+    if (k == "Location") location = v;
+  EXPECT_EQ(location.rfind("http://127.0.0.1:8787/#access_token=", 0), 0u) << location;
+  EXPECT_NE(location.find("type=recovery"), std::string::npos);
+
+  auto again = call("GET", link);
+  for (auto& [k, v] : again.headers)
+    if (k == "Location") {
+      EXPECT_NE(v.find("error_code=otp_expired"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace qpos::service::testing

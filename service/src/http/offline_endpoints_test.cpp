@@ -1,0 +1,194 @@
+#include "common/crypto.h"
+#include "http/test_support.h"
+
+namespace qpos::service::testing {
+namespace {
+using nlohmann::json;
+
+class OfflineEndpoints : public ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    tenant_ = tenant_id("Tienda Demo");
+    cashier_ = sign_in("cajero@demo.local");
+  }
+
+  static json operation(const std::string& device, std::uint64_t sequence, const std::string& key,
+                        std::uint64_t base_version, json payload, std::string id = uuid_v4()) {
+    return {{"id", id},
+            {"sequence", sequence},
+            {"deviceId", device},
+            {"kind", "sale.create"},
+            {"aggregateKey", key},
+            {"baseVersion", base_version},
+            {"occurredAt", "2026-12-18T15:00:00.000+00:00"},
+            {"payload", payload},
+            {"payloadHash", sha256_hex(payload.dump())}};
+  }
+
+  json push(const std::string& device, const json& operations, int expected_status = 200) {
+    auto r = pos("POST", "/v1/offline/push", cashier_, tenant_,
+                 json{{"deviceId", device}, {"operations", operations}}.dump());
+    EXPECT_EQ(r.status, expected_status) << r.body;
+    return json_of(r);
+  }
+
+  json pull(const std::string& query) {
+    auto r = pos("GET", "/v1/offline/pull" + query, cashier_, tenant_);
+    EXPECT_EQ(r.status, 200) << r.body;
+    return json_of(r);
+  }
+
+  std::string tenant_;
+  Session cashier_;
+  const std::string device_a_ = "device-a";
+  const std::string device_b_ = "device-b";
+};
+
+TEST_F(OfflineEndpoints, CapabilitiesAndDeviceRegistration) {
+  EXPECT_EQ(json_of(pos("GET", "/v1/offline/capabilities", cashier_, tenant_))["cloudWorkerReady"], true);
+  auto r = pos("POST", "/v1/offline/devices", cashier_, tenant_,
+               R"({"deviceId":"device-a","name":"Quarvel POS Desktop","platform":"desktop"})");
+  EXPECT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(pos("POST", "/v1/offline/devices", cashier_, tenant_, R"({"deviceId":""})").status, 400);
+  EXPECT_EQ(pos("POST", "/v1/offline/devices", cashier_, tenant_, R"({"deviceId":7})").status, 400);
+}
+
+TEST_F(OfflineEndpoints, TheSameBatchPushedThreeTimesIsAppliedOnce) {
+  json batch = json::array({operation(device_a_, 1, "branch:b1:sales", 0, {{"totalCop", 11900}}),
+                            operation(device_a_, 2, "customer:c1:portfolio", 0, {{"amountCop", 5000}})});
+  auto first = push(device_a_, batch)["results"];
+  ASSERT_EQ(first.size(), 2u);
+  for (const auto& r : first) EXPECT_EQ(r["status"], "applied") << r;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto again = push(device_a_, batch)["results"];
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(again[i]["status"], "duplicate");
+      EXPECT_EQ(again[i]["operationId"], first[i]["operationId"]);
+      EXPECT_EQ(again[i]["serverResult"], first[i]["serverResult"]) << "the first result";
+    }
+  }
+  auto events = pull("?cursor=0&limit=100");
+  EXPECT_EQ(events["events"].size(), 2u) << "one change event per operation";
+  EXPECT_EQ(events["events"][0]["aggregateVersion"], 1);
+
+  json changed = batch[0];
+  changed["payload"] = {{"totalCop", 99}};
+  changed["payloadHash"] = sha256_hex(changed["payload"].dump());
+  auto reused = push(device_a_, json::array({changed}))["results"][0];
+  EXPECT_EQ(reused["status"], "rejected");
+  EXPECT_TRUE(reused["message"].is_string());
+  EXPECT_EQ(pull("?cursor=0")["events"].size(), 2u);
+}
+
+TEST_F(OfflineEndpoints, TwoDevicesPushingToOneAggregateConflict) {
+  auto a = push(device_a_, json::array({operation(device_a_, 1, "cash-session:s1", 0, {{"countedCashCop", 100000}})}));
+  EXPECT_EQ(a["results"][0]["status"], "applied");
+  auto b = push(device_b_, json::array({operation(device_b_, 1, "cash-session:s1", 0, {{"countedCashCop", 90000}})}));
+  auto& conflict = b["results"][0];
+  EXPECT_EQ(conflict["status"], "conflict");
+  EXPECT_EQ(conflict["serverResult"]["aggregateVersion"], 1);
+  EXPECT_EQ(conflict["serverResult"]["payload"]["countedCashCop"], 100000) << "the current value";
+  EXPECT_EQ(pull("?cursor=0")["events"].size(), 1u) << "a conflict changes nothing";
+
+  // Built on the current version, the other device's operation goes through.
+  auto rebased = push(device_b_, json::array({operation(device_b_, 2, "cash-session:s1", 1, {{"countedCashCop", 90000}})}));
+  EXPECT_EQ(rebased["results"][0]["status"], "applied");
+  EXPECT_EQ(rebased["results"][0]["serverResult"]["aggregateVersion"], 2);
+}
+
+TEST_F(OfflineEndpoints, OneDeviceQueuesSeveralOperationsOnTheSameBase) {
+  // Two offline sales of one branch both carry the version the device last pulled.
+  auto first = push(device_a_, json::array({operation(device_a_, 1, "branch:b1:sales", 0, {{"n", 1}})}));
+  auto second = push(device_a_, json::array({operation(device_a_, 2, "branch:b1:sales", 0, {{"n", 2}})}));
+  EXPECT_EQ(first["results"][0]["status"], "applied");
+  EXPECT_EQ(second["results"][0]["status"], "applied");
+  EXPECT_EQ(second["results"][0]["serverResult"]["aggregateVersion"], 2);
+}
+
+TEST_F(OfflineEndpoints, PullPagesByCursorWithHasMore) {
+  json ops = json::array();
+  for (int i = 1; i <= 5; ++i) ops.push_back(operation(device_a_, i, "location:l1:inventory", 0, {{"n", i}}));
+  push(device_a_, ops);
+
+  std::uint64_t cursor = 0;
+  std::vector<int> seen;
+  std::vector<bool> more;
+  for (int page = 0; page < 10; ++page) {
+    auto p = pull("?cursor=" + std::to_string(cursor) + "&limit=2");
+    for (auto& e : p["events"]) {
+      seen.push_back(e["payload"]["n"]);
+      for (const char* key : {"kind", "aggregateKey", "aggregateVersion", "payload"})
+        EXPECT_TRUE(e.contains(key)) << key;
+    }
+    more.push_back(p["hasMore"]);
+    cursor = p["nextCursor"];
+    if (!p["hasMore"].get<bool>()) break;
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(more, (std::vector<bool>{true, true, false}));
+
+  auto past = pull("?cursor=" + std::to_string(cursor + 1000) + "&limit=100");
+  EXPECT_EQ(past["events"], json::array());
+  EXPECT_EQ(past["hasMore"], false);
+  EXPECT_EQ(past["nextCursor"], cursor + 1000);
+
+  auto other_tenant_owner = sign_in("dueno@demo.local");
+  auto north = pos("GET", "/v1/offline/pull?cursor=0", other_tenant_owner, tenant_id("Tienda Demo Norte"));
+  EXPECT_EQ(json_of(north)["events"], json::array()) << "each tenant has its own change log";
+}
+
+TEST_F(OfflineEndpoints, BadPushesAndPullsAreRefusedWholeAndChangeNothing) {
+  json good = operation(device_a_, 1, "branch:b1:sales", 0, {{"n", 1}});
+  auto with = [&](const char* key, json value) {
+    json op = good;
+    if (value.is_null())
+      op.erase(key);
+    else
+      op[key] = value;
+    return op;
+  };
+  const std::vector<json> bad_operations = {
+      with("id", "not-a-uuid"),          with("kind", "sale.delete"),
+      with("aggregateKey", "ab"),        with("baseVersion", -1),
+      with("baseVersion", 1.5),          with("baseVersion", 9007199254740992ULL),
+      with("payload", json::array()),    with("payloadHash", "ABC"),
+      with("occurredAt", nullptr),       with("sequence", "1"),
+  };
+  for (const auto& op : bad_operations) {
+    auto r = push(device_a_, json::array({good, op}), 400);
+    EXPECT_TRUE(r["error"]["message"].is_string());
+  }
+  json many = json::array();
+  for (int i = 0; i < 101; ++i) many.push_back(operation(device_a_, i + 1, "branch:b1:sales", 0, {{"n", i}}));
+  push(device_a_, many, 400);
+  for (const char* body : {R"({"operations":[]})", R"({"deviceId":"d","operations":{}})", "[1]"}) {
+    auto r = pos("POST", "/v1/offline/push", cashier_, tenant_, body);
+    EXPECT_EQ(r.status, 400) << body;
+  }
+  EXPECT_EQ(pull("?cursor=0")["events"], json::array()) << "nothing was applied";
+
+  for (const char* query : {"?cursor=-1", "?cursor=abc", "?cursor=9007199254740992", "?limit=0", "?limit=101"}) {
+    auto r = pos("GET", std::string("/v1/offline/pull") + query, cashier_, tenant_);
+    EXPECT_EQ(r.status, 400) << query;
+  }
+
+  auto foreign = push(device_a_, json::array({operation(device_b_, 1, "branch:b1:sales", 0, {{"n", 1}})}));
+  EXPECT_EQ(foreign["results"][0]["status"], "rejected");
+}
+
+TEST_F(OfflineEndpoints, PushCursorIsWhereTheDevicePullsStand) {
+  // Device B's change lands first; device A has not pulled it yet.
+  push(device_b_, json::array({operation(device_b_, 1, "branch:b2:sales", 0, {{"n", 1}})}));
+  ASSERT_EQ(pos("POST", "/v1/offline/devices", cashier_, tenant_, R"({"deviceId":"device-a"})").status, 200);
+  auto a = push(device_a_, json::array({operation(device_a_, 1, "branch:b1:sales", 0, {{"n", 2}})}));
+  EXPECT_EQ(a["results"][0]["cursor"], 0) << "A must still pull B's change";
+  auto page = pull("?cursor=0");
+  EXPECT_EQ(page["events"].size(), 2u);
+  pull("?cursor=" + std::to_string(page["nextCursor"].get<std::uint64_t>()));
+  auto later = push(device_a_, json::array({operation(device_a_, 2, "branch:b1:sales", 1, {{"n", 3}})}));
+  EXPECT_EQ(later["results"][0]["cursor"], page["nextCursor"]);
+}
+
+}  // namespace
+}  // namespace qpos::service::testing

@@ -1,0 +1,117 @@
+#include "http/test_support.h"
+
+#include <atomic>
+
+#include "common/crypto.h"
+#include "demo/demo_seed.h"
+#include "store/sqlite_store.h"
+
+namespace qpos::service::testing {
+namespace {
+
+std::string percent_decode(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else if (s[i] == '+') {
+      out += ' ';
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void ServiceTest::SetUp() {
+  static std::atomic<int> counter{0};
+  dir_ = std::filesystem::temp_directory_path() /
+         ("qpos-service-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
+  store_ = open_sqlite_store(dir_ / "service.sqlite3");
+  auto seeded = seed_demo(*store_, kDemoPassword);
+  ASSERT_TRUE(seeded.ok());
+  ApiConfig config;
+  config.publishable_key = kTestKey;
+  config.token_secret = "test-secret-0123456789abcdef0123456789abcdef";
+  config.public_base_url = "http://127.0.0.1:8787";
+  config.clock = [this] { return now_; };
+  config.log = [this](const std::string& line) { log_.push_back(line); };
+  api_ = std::make_unique<Api>(*store_, config);
+}
+
+void ServiceTest::TearDown() {
+  api_.reset();
+  store_.reset();
+  std::filesystem::remove_all(dir_);
+}
+
+HttpResponse ServiceTest::call(const std::string& method, const std::string& target,
+                               const std::string& body, const Headers& headers) {
+  HttpRequest r;
+  r.method = method;
+  auto q = target.find('?');
+  r.path = percent_decode(target.substr(0, q));
+  if (q != std::string::npos) {
+    std::string query = target.substr(q + 1);
+    std::size_t start = 0;
+    while (start <= query.size()) {
+      auto amp = query.find('&', start);
+      std::string part = query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+      if (!part.empty()) {
+        auto eq = part.find('=');
+        r.query.emplace_back(percent_decode(part.substr(0, eq)),
+                             eq == std::string::npos ? "" : percent_decode(part.substr(eq + 1)));
+      }
+      if (amp == std::string::npos) break;
+      start = amp + 1;
+    }
+  }
+  for (const auto& [k, v] : headers) r.headers[k] = v;
+  r.body = body;
+  return api_->handle(r);
+}
+
+HttpResponse ServiceTest::hosted(const std::string& method, const std::string& target,
+                                 const Session* session, const std::string& body, Headers headers) {
+  headers["apikey"] = kTestKey;
+  if (session) headers["Authorization"] = "Bearer " + session->access_token;
+  return call(method, target, body, headers);
+}
+
+HttpResponse ServiceTest::pos(const std::string& method, const std::string& target,
+                              const Session& session, const std::string& tenant_id,
+                              const std::string& body) {
+  return call(method, target, body,
+              {{"Authorization", "Bearer " + session.access_token}, {"x-tenant-id", tenant_id}});
+}
+
+nlohmann::json ServiceTest::json_of(const HttpResponse& r) {
+  auto v = nlohmann::json::parse(r.body, nullptr, false);
+  EXPECT_FALSE(v.is_discarded()) << r.body;
+  return v;
+}
+
+Session ServiceTest::sign_in(const std::string& email, const std::string& password) {
+  auto r = hosted("POST", "/auth/v1/token?grant_type=password", nullptr,
+                  nlohmann::json{{"email", email}, {"password", password}}.dump());
+  EXPECT_EQ(r.status, 200) << r.body;
+  auto j = json_of(r);
+  if (r.status != 200) return {};
+  return {j["access_token"], j["refresh_token"], j["user"]["id"]};
+}
+
+std::string ServiceTest::tenant_id(const std::string& display_name) {
+  auto owner = store_->user_by_email("dueno@demo.local");
+  auto rows = store_->readable_rows("tenants", owner->id);
+  for (const auto& row : *rows)
+    if (row["display_name"] == display_name) return row["id"];
+  ADD_FAILURE() << "no tenant " << display_name;
+  return {};
+}
+
+}  // namespace qpos::service::testing

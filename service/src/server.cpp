@@ -1,0 +1,109 @@
+#include "server.h"
+
+#include <httplib.h>
+
+#include <thread>
+
+namespace qpos::service {
+namespace {
+
+HttpRequest to_request(const httplib::Request& in) {
+  HttpRequest r;
+  r.method = in.method;
+  r.path = in.path;
+  for (const auto& [k, v] : in.params) r.query.emplace_back(k, v);
+  for (const auto& [k, v] : in.headers) r.headers[k] = v;
+  r.body = in.body;
+  r.remote_address = in.remote_addr;
+  if (!in.files.empty()) {
+    // A browser upload is multipart: the file part, and the cache control as a field.
+    for (const auto& [name, part] : in.files) {
+      if (!part.filename.empty() || name.empty()) {
+        r.file = UploadedFile{part.content_type, part.content};
+      } else if (name == "cacheControl") {
+        r.headers["Cache-Control"] = "max-age=" + part.content;
+      }
+    }
+  }
+  return r;
+}
+
+void write_response(const HttpResponse& out, httplib::Response& res) {
+  res.status = out.status;
+  for (const auto& [k, v] : out.headers) res.set_header(k, v);
+  if (!out.content_type.empty() || !out.body.empty())
+    res.set_content(out.body, out.content_type.empty() ? "application/octet-stream" : out.content_type);
+}
+
+}  // namespace
+
+struct HttpServer::Impl {
+  Api& api;
+  const ServiceSettings& settings;
+  std::unique_ptr<httplib::Server> server;
+};
+
+HttpServer::HttpServer(Api& api, const ServiceSettings& settings)
+    : impl_(new Impl{api, settings, nullptr}) {
+  if (settings.tls_cert)
+    impl_->server = std::make_unique<httplib::SSLServer>(settings.tls_cert->c_str(),
+                                                         settings.tls_key->c_str());
+  else
+    impl_->server = std::make_unique<httplib::Server>();
+  auto& s = *impl_->server;
+  unsigned threads = std::max(16u, std::thread::hardware_concurrency() * 4);
+  s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  s.set_keep_alive_max_count(1000);
+  s.set_keep_alive_timeout(5);
+  s.set_payload_max_length(Api::kMaxBodyBytes);
+
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    write_response(impl_->api.handle(to_request(req)), res);
+  };
+  const std::string any = "/.*";
+  s.Get(any, handler);
+  s.Post(any, handler);
+  s.Put(any, handler);
+  s.Patch(any, handler);
+  s.Delete(any, handler);
+  s.Options(any, handler);
+  // Failures the library answers itself (an oversized body, a malformed
+  // request) still get the service's error body.
+  s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    std::string message = res.status == 413 ? "La solicitud supera el tamaño permitido."
+                          : res.status == 404 ? "Ruta no encontrada."
+                                              : "No pudimos leer la solicitud.";
+    res.set_header("Access-Control-Allow-Origin", "*");
+    res.set_content(nlohmann::json{{"error", {{"message", message}}}}.dump(),
+                    "application/json; charset=utf-8");
+  });
+}
+
+HttpServer::~HttpServer() = default;
+
+int HttpServer::bind(std::string& error) {
+  auto& s = *impl_->server;
+  if (!s.is_valid()) {
+    error = "the TLS certificate or key could not be loaded";
+    return -1;
+  }
+  const auto& host = impl_->settings.listen_host;
+  int port = impl_->settings.listen_port;
+  if (port == 0) {
+    port = s.bind_to_any_port(host);
+    if (port < 0) error = "cannot listen on " + host;
+    return port;
+  }
+  if (!s.bind_to_port(host, port)) {
+    error = "cannot listen on " + host + ":" + std::to_string(port);
+    return -1;
+  }
+  return port;
+}
+
+bool HttpServer::serve() { return impl_->server->listen_after_bind(); }
+
+void HttpServer::stop() { impl_->server->stop(); }
+
+}  // namespace qpos::service
