@@ -17,6 +17,11 @@ import {
   type RunningService,
 } from "../testing/localBinaries";
 
+// On CI the binaries are always built first, so their absence is a fault of
+// the build, not a reason to skip.
+if (!binariesPresent && process.env.CI) {
+  throw new Error(`offline sync integration needs ${invokeBinary} and ${serviceBinary}`);
+}
 if (!binariesPresent) {
   console.warn(`offline sync integration skipped: build ${invokeBinary} and ${serviceBinary} first`);
 }
