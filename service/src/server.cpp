@@ -53,7 +53,11 @@ HttpServer::HttpServer(Api& api, const ServiceSettings& settings)
   auto& s = *impl_->server;
   unsigned threads = std::max(16u, std::thread::hardware_concurrency() * 4);
   s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  s.set_keep_alive_max_count(1000);
+  // Small JSON answers would otherwise wait on delayed acknowledgements.
+  s.set_tcp_nodelay(true);
+  // The library's listen backlog is small; connections that stay open spare
+  // busy clients the reconnects that would overflow it.
+  s.set_keep_alive_max_count(1000000);
   s.set_keep_alive_timeout(5);
   s.set_payload_max_length(Api::kMaxBodyBytes);
 

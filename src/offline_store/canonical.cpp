@@ -67,6 +67,7 @@ void write_ecmascript_double(std::string& out, double value) {
 
 std::string canonical_json_text(const nlohmann::json& value) {
   std::string out;
+  out.reserve(256);
   append_json_text(out, value, write_ecmascript_double);
   return out;
 }

@@ -121,6 +121,7 @@ void append_json_text(std::string& out, const nlohmann::json& value, DoubleWrite
 
 std::string stored_json_text(const nlohmann::json& value) {
   std::string out;
+  out.reserve(256);
   append_json_text(out, value, write_stored_double);
   return out;
 }

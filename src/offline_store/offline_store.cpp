@@ -103,16 +103,16 @@ Status OfflineStore::Impl::upsert_projection(const Scope& scope, OperationKind k
       "updated_at = excluded.updated_at WHERE excluded.revision >= local_projections.revision");
   if (!q.ok()) return q.failure();
   return q.value()
-      .bind(1, scope.tenant_id)
-      .bind(2, scope.user_id)
-      .bind(3, scope.device_id)
-      .bind(4, to_text(kind))
-      .bind(5, aggregate_key)
-      .bind(6, value_text)
+      .bind_view(1, scope.tenant_id)
+      .bind_view(2, scope.user_id)
+      .bind_view(3, scope.device_id)
+      .bind_view(4, to_text(kind))
+      .bind_view(5, aggregate_key)
+      .bind_view(6, value_text)
       .bind(7, revision)
-      .bind(8, sync_status)
+      .bind_view(8, sync_status)
       .bind(9, cloud_status)
-      .bind(10, now)
+      .bind_view(10, now)
       .run();
 }
 

@@ -1,7 +1,8 @@
 // Store operations against the bare cost they are built on, measured in the
 // same run: a durable single-row commit, a 1,000-row upsert in one
 // transaction, and one Argon2id hash with the grant's parameters. The summary
-// after the table gives each operation's rate as a share of its baseline.
+// after the table gives each operation's rate as a share of its baseline,
+// from the median of three repetitions (the disk's sync time varies a lot).
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "crypto.h"
 #include "offline_store/offline_store.h"
@@ -104,7 +106,7 @@ void BM_RawSingleRowCommit(benchmark::State& state) {
   sqlite3_finalize(insert);
   sqlite3_close(db);
 }
-BENCHMARK(BM_RawSingleRowCommit)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RawSingleRowCommit)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_Enqueue(benchmark::State& state) {
   Scratch scratch;
@@ -121,7 +123,7 @@ void BM_Enqueue(benchmark::State& state) {
   for (auto _ : state) enqueue();
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Enqueue)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Enqueue)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // --- Claim 100 and accept each, against the same writes done bare ----------
 
@@ -165,7 +167,7 @@ void BM_RawClaim100Accept100(benchmark::State& state) {
   sqlite3_finalize(accept);
   sqlite3_close(db);
 }
-BENCHMARK(BM_RawClaim100Accept100)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RawClaim100Accept100)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_Claim100Accept100(benchmark::State& state) {
   Scratch scratch;
@@ -191,7 +193,7 @@ void BM_Claim100Accept100(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 100);
 }
-BENCHMARK(BM_Claim100Accept100)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Claim100Accept100)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // --- apply_pull of 1,000 events against a bare 1,000-row upsert -----------
 
@@ -223,7 +225,7 @@ void BM_RawUpsert1000(benchmark::State& state) {
   sqlite3_finalize(upsert);
   sqlite3_close(db);
 }
-BENCHMARK(BM_RawUpsert1000)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RawUpsert1000)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_ApplyPull1000(benchmark::State& state) {
   Scratch scratch;
@@ -241,7 +243,7 @@ void BM_ApplyPull1000(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_ApplyPull1000)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ApplyPull1000)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // --- Grant and resume against one bare Argon2id hash ------------------------
 
@@ -259,7 +261,7 @@ void BM_BareArgon2id(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BareArgon2id)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BareArgon2id)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_Grant(benchmark::State& state) {
   Scratch scratch;
@@ -272,7 +274,7 @@ void BM_Grant(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Grant)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Grant)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_Resume(benchmark::State& state) {
   Scratch scratch;
@@ -282,16 +284,18 @@ void BM_Resume(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Resume)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Resume)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Prints the table as usual, then each operation against its baseline.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  // Keeps the median of the repetitions (or the single run) of each benchmark.
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e9;  // default unit is ns
-      }
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      const bool single = run.run_type == Run::RT_Iteration && !seconds_.count(run.run_name.function_name);
+      if (median || single) seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -324,6 +328,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   if (!qs::crypto_ready()) return 1;
+  // Repetitions of different benchmarks run interleaved, so that a burst of
+  // load on the machine does not fall on one side of a comparison only.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;

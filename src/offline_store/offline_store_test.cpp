@@ -112,3 +112,79 @@ TEST_F(OpenTest, ProjectionWriteRuleKeepsHigherRevisions) {
 
 }  // namespace
 }  // namespace quarvel::offline_store::testing
+
+namespace quarvel::offline_store::testing {
+namespace {
+
+// A write that SQLite refuses half-way through an operation must leave none
+// of that operation's writes behind.
+class RollbackTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    grant();
+    ASSERT_TRUE(store_->cache_put_scoped(CacheWrite{"catalogue", {{"n", 1}}}, std::nullopt).ok());
+    ASSERT_TRUE(store_->apply_pull(PullBatch{3, {RemoteChange{OperationKind::CashOpen, "cash:1", 1, {{"v", 1}}}}}).ok());
+    auto op = sale();
+    op.operation_id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    ASSERT_TRUE(store_->enqueue(op).ok());
+    ASSERT_EQ(store_->claim_ready(1).value().size(), 1u);
+  }
+  std::string everything() {
+    return sql("SELECT group_concat(x, ';') FROM ("
+               "SELECT 'g:' || failed_attempts || COALESCE(revoked_at, '-') || permission_snapshot || issued_at AS x "
+               "FROM offline_session_grants UNION ALL SELECT 'a:' || tenant_id || user_id FROM active_offline_session "
+               "UNION ALL SELECT 'o:' || operation_id || state || device_sequence FROM outbox "
+               "UNION ALL SELECT 's:' || next_sequence FROM device_sequences "
+               "UNION ALL SELECT 'p:' || aggregate_key || revision || sync_status FROM local_projections "
+               "UNION ALL SELECT 'c:' || cache_key FROM read_model_cache "
+               "UNION ALL SELECT 'k:' || cursor FROM sync_cursors)")[0];
+  }
+  void refuse(const std::string& table, const std::string& event) {
+    sql("CREATE TRIGGER refuse_" + event + "_" + table + " BEFORE " + event + " ON " + table +
+        " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+  }
+};
+
+TEST_F(RollbackTest, FailureInsideTheTransactionLeavesNothingBehind) {
+  struct Case {
+    const char* table;
+    const char* event;
+    std::function<std::string(OfflineStore&)> operation;
+  } cases[] = {
+      {"local_projections", "INSERT",
+       [](OfflineStore& s) { auto r = s.enqueue(sale("branch:9:sales")); return r.ok() ? "ok" : r.error(); }},
+      {"sync_cursors", "INSERT",
+       [](OfflineStore& s) {
+         Status r = s.accept(AcceptOperation{"0f8fad5b-d9cb-469f-a165-70867728950e", AcceptedPushStatus::Applied, 9,
+                                             std::nullopt});
+         return r.ok() ? "ok" : r.error();
+       }},
+      {"sync_cursors", "INSERT",
+       [](OfflineStore& s) {
+         Status r = s.apply_pull(PullBatch{9, {RemoteChange{OperationKind::CashOpen, "cash:2", 1, {{"v", 2}}}}});
+         return r.ok() ? "ok" : r.error();
+       }},
+      {"active_offline_session", "UPDATE",
+       [this](OfflineStore& s) {
+         auto input = grant_input();
+         input.permission_snapshot = {{"role", "cashier"}};  // would purge the scope
+         auto r = s.grant_session(input);
+         return r.ok() ? "ok" : r.error();
+       }},
+      {"offline_session_grants", "UPDATE",
+       [](OfflineStore& s) { Status r = s.logout_scoped(true, std::nullopt); return r.ok() ? "ok" : r.error(); }},
+  };
+  for (const auto& c : cases) {
+    const std::string before = everything();
+    refuse(c.table, c.event);
+    EXPECT_EQ(c.operation(*store_), "refused by test") << c.table;
+    EXPECT_EQ(everything(), before) << c.table;
+    sql(std::string("DROP TRIGGER refuse_") + c.event + "_" + c.table);
+  }
+  // Afterwards the sequence continues without a gap.
+  EXPECT_EQ(store_->enqueue(sale()).value().sequence, 2u);
+}
+
+}  // namespace
+}  // namespace quarvel::offline_store::testing

@@ -101,16 +101,16 @@ class Members {
 };
 
 // Unwraps a Result into `target` or returns its failure from the caller.
-#define QPOS_TAKE(target, expr)              \
-  do {                                       \
-    auto qpos_taken = (expr);                \
+#define QPOS_TAKE(target, expr)                      \
+  do {                                               \
+    auto qpos_taken = (expr);                        \
     if (!qpos_taken.ok()) return qpos_taken.failure(); \
-    target = std::move(qpos_taken).value();  \
+    target = std::move(qpos_taken).value();          \
   } while (0)
 
 // Opens the members of record `j` as `m`, or returns the type failure.
-#define QPOS_MEMBERS(m, j)                         \
-  auto m##_result = Members::of(j);                \
+#define QPOS_MEMBERS(m, j)                           \
+  auto m##_result = Members::of(j);                  \
   if (!m##_result.ok()) return m##_result.failure(); \
   const Members& m = m##_result.value()
 

@@ -4,6 +4,10 @@
 
 namespace quarvel::offline_store::sqlite {
 
+namespace {
+
+}  // namespace
+
 Result<std::unique_ptr<Connection>> Connection::open(const std::string& path) {
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
@@ -44,6 +48,12 @@ Result<Query> Connection::query(const char* sql) {
   return Query(db_, found->second);
 }
 
+Status run_statement(Connection& db, const char* sql) {
+  auto q = db.query(sql);
+  if (!q.ok()) return q.failure();
+  return q.value().run();
+}
+
 std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 
 std::string Connection::last_error() const { return sqlite3_errmsg(db_); }
@@ -60,7 +70,13 @@ Query::~Query() {
 }
 
 Query& Query::bind(int index, std::string_view text) {
-  const int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  const int rc = sqlite3_bind_text64(stmt_, index, text_pointer(text), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (rc != SQLITE_OK && bind_error_ == 0) bind_error_ = rc;
+  return *this;
+}
+
+Query& Query::bind_view(int index, std::string_view text) {
+  const int rc = sqlite3_bind_text64(stmt_, index, text_pointer(text), text.size(), SQLITE_STATIC, SQLITE_UTF8);
   if (rc != SQLITE_OK && bind_error_ == 0) bind_error_ = rc;
   return *this;
 }

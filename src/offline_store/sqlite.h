@@ -61,6 +61,8 @@ class Query {
   Query& bind(int index, std::uint64_t value) { return bind(index, static_cast<std::int64_t>(value)); }
   Query& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
   Query& bind(int index, std::nullopt_t);
+  // Binds without copying: `text` must stay alive until this query ends.
+  Query& bind_view(int index, std::string_view text);
   Query& bind(int index, const std::optional<std::string>& text);
 
   // Advances to the next row: true for a row, false when done.
@@ -81,16 +83,20 @@ class Query {
 
 // Runs `body` between "BEGIN DEFERRED" and "COMMIT"; rolls back when `body`
 // or the commit fails. `body` returns a Status or a Result.
+// Runs one cached statement without parameters or rows.
+Status run_statement(Connection& db, const char* sql);
+
 template <class Body>
 auto in_transaction(Connection& db, Body body) -> decltype(body()) {
-  if (Status begun = db.exec("BEGIN DEFERRED"); !begun.ok()) return begun.failure();
+  if (Status begun = run_statement(db, "BEGIN DEFERRED"); !begun.ok()) return begun.failure();
   auto outcome = body();
   if (outcome.ok()) {
-    Status committed = db.exec("COMMIT");
+    Status committed = run_statement(db, "COMMIT");
     if (committed.ok()) return outcome;
     outcome = committed.failure();
   }
-  (void)db.exec("ROLLBACK");
+  // After some errors SQLite has already rolled back; then this fails harmlessly.
+  (void)run_statement(db, "ROLLBACK");
   return outcome;
 }
 

@@ -9,7 +9,9 @@ Failure invalid() { return failure(401, "invalid JWT", "bad_jwt"); }
 
 std::string sign_jwt(const nlohmann::json& claims, std::string_view secret) {
   static const std::string header = base64url_encode(R"({"alg":"HS256","typ":"JWT"})");
-  std::string signing_input = header + "." + base64url_encode(claims.dump());
+  std::string signing_input =
+      header + "." +
+      base64url_encode(claims.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   return signing_input + "." + base64url_encode(hmac_sha256(secret, signing_input));
 }
 

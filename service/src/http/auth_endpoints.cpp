@@ -109,13 +109,16 @@ HttpResponse update_user(const Context& ctx, const HttpRequest& req, const Calle
 
 HttpResponse logout(const Context& ctx, const HttpRequest& req, const Caller& caller) {
   std::string scope = req.query_value("scope").value_or("global");
-  if (scope == "local") {
-    (void)ctx.store.end_session(caller.session_id);
-  } else if (scope == "global") {
-    (void)ctx.store.end_user_sessions(caller.user_id);
-  } else {
+  Status ended = done();
+  if (scope == "local")
+    ended = ctx.store.end_session(caller.session_id);
+  else if (scope == "global")
+    ended = ctx.store.end_user_sessions(caller.user_id);
+  else if (scope == "others")
+    ended = ctx.store.end_other_sessions(caller.user_id, caller.session_id);
+  else
     return auth_error(failure(400, "Alcance de cierre de sesión no válido.", "validation_failed"));
-  }
+  if (!ended) return auth_error(ended.error());
   return empty_response(204);
 }
 
@@ -129,7 +132,7 @@ bool loopback_origin(const std::string& url) {
 // service's own address.
 std::string safe_redirect(const Context& ctx, const std::string& requested) {
   const std::string& base = ctx.config.public_base_url;
-  if (!requested.empty() &&
+  if (!requested.empty() && requested.size() <= 2048 &&
       (requested.rfind(base + "/", 0) == 0 || requested == base || loopback_origin(requested)))
     return requested;
   return base + "/";

@@ -88,6 +88,11 @@ TEST_F(AuthEndpoints, LogoutEndsOneSessionOrAll) {
                    json{{"refresh_token", b.refresh_token}}.dump()).status, 400);
   EXPECT_EQ(hosted("GET", "/auth/v1/user", &c).status, 200) << "another user keeps their session";
   EXPECT_EQ(hosted("POST", "/auth/v1/logout?scope=everything", &c).status, 400);
+
+  auto e = sign_in("cajero@demo.local");
+  EXPECT_EQ(hosted("POST", "/auth/v1/logout?scope=others", &e).status, 204);
+  EXPECT_EQ(hosted("GET", "/auth/v1/user", &e).status, 200);
+  EXPECT_EQ(hosted("GET", "/auth/v1/user", &c).status, 401);
 }
 
 TEST_F(AuthEndpoints, PasswordChangeChecksTheNewPassword) {

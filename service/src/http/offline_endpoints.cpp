@@ -22,7 +22,10 @@ std::string bounded_text(const json& body, const char* key, std::size_t max) {
   auto it = body.find(key);
   if (it == body.end() || !it->is_string()) return {};
   auto s = it->get<std::string>();
-  return s.size() > max ? s.substr(0, max) : s;
+  if (s.size() <= max) return s;
+  // Cut on a character boundary, never inside a UTF-8 sequence.
+  while (max > 0 && (static_cast<unsigned char>(s[max]) & 0xC0) == 0x80) --max;
+  return s.substr(0, max);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ HttpResponse patch_identity(const Context& ctx, const HttpRequest& req, const Po
   std::string password = (*body)["currentPassword"].get<std::string>();
   static const std::regex ascii_username("^[a-z0-9][a-z0-9._-]{2,39}$");
   static const std::regex email_rule("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$");
-  if (!std::regex_match(username, ascii_username))
+  if (username.size() > 40 || !std::regex_match(username, ascii_username))
     return pos_error(400, "El usuario debe tener entre 3 y 40 caracteres: letras, números, punto, guion o guion bajo.");
   if (email.size() > 160 || !std::regex_match(email, email_rule))
     return pos_error(400, "Escribe un correo válido.");

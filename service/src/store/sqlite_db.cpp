@@ -9,7 +9,17 @@ namespace {
 }
 }  // namespace
 
-Db::Db(const std::filesystem::path& file) {
+namespace {
+// Memory statistics take one process-wide lock on every allocation, which
+// serialises all connections under load; the service never reads them.
+const bool kConfigured = [] {
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  return true;
+}();
+}  // namespace
+
+Db::Db(const std::filesystem::path& file, std::mutex* writer) : writer_(writer) {
+  (void)kConfigured;
   if (sqlite3_open_v2(file.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -113,6 +123,7 @@ std::string Stmt::blob(int column) const {
 }
 
 Transaction::Transaction(Db& db, bool immediate) : db_(db) {
+  if (immediate && db_.writer()) writer_ = std::unique_lock(*db_.writer());
   db_.exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
@@ -123,6 +134,7 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   db_.exec("COMMIT");
   open_ = false;
+  if (writer_.owns_lock()) writer_.unlock();
 }
 
 Pool::Pool(std::filesystem::path file, std::size_t size) : file_(std::move(file)), size_(size) {}
@@ -138,7 +150,7 @@ Pool::Lease Pool::acquire() {
   ++created_;
   lock.unlock();
   try {
-    return Lease(*this, std::make_unique<Db>(file_));
+    return Lease(*this, std::make_unique<Db>(file_, &writer_));
   } catch (...) {
     std::lock_guard again(mutex_);
     --created_;

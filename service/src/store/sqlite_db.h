@@ -18,7 +18,7 @@ namespace qpos::service::sqlite {
 
 class Db {
  public:
-  explicit Db(const std::filesystem::path& file);
+  explicit Db(const std::filesystem::path& file, std::mutex* writer = nullptr);
   ~Db();
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
@@ -28,9 +28,12 @@ class Db {
   void exec(const std::string& sql);
   std::int64_t changes() const { return sqlite3_changes64(db_); }
   std::int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+  // Shared by the connections of one pool; write transactions queue on it.
+  std::mutex* writer() const { return writer_; }
 
  private:
   sqlite3* db_ = nullptr;
+  std::mutex* writer_ = nullptr;
 };
 
 class Stmt {
@@ -69,14 +72,16 @@ class Stmt {
 
 class Transaction {
  public:
-  // IMMEDIATE takes the write lock at once, so concurrent writers queue on the
-  // busy timeout instead of failing half way.
+  // A write transaction (immediate) first queues on the pool's writer lock, so
+  // writers take turns in order instead of polling SQLite's busy handler, and
+  // then takes SQLite's write lock at once rather than half way through.
   explicit Transaction(Db& db, bool immediate = true);
   ~Transaction();
   void commit();
 
  private:
   Db& db_;
+  std::unique_lock<std::mutex> writer_;
   bool open_ = true;
 };
 
@@ -104,6 +109,7 @@ class Pool {
   void give_back(std::unique_ptr<Db> db);
 
   std::filesystem::path file_;
+  std::mutex writer_;
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<std::unique_ptr<Db>> idle_;

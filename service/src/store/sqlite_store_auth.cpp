@@ -159,6 +159,15 @@ Status SqliteStore::end_user_sessions(const std::string& user_id) {
   return done();
 }
 
+Status SqliteStore::end_other_sessions(const std::string& user_id,
+                                       const std::string& keep_session_id) {
+  auto db = pool_.acquire();
+  Stmt s(*db,
+         "UPDATE auth_sessions SET ended_at = ?3 WHERE user_id = ?1 AND id <> ?2 AND ended_at IS NULL");
+  s.bind(1, user_id).bind(2, keep_session_id).bind(3, rfc3339_now()).run();
+  return done();
+}
+
 Status SqliteStore::insert_recovery(const std::string& token_hash, const std::string& user_id,
                                     const std::string& redirect_to, std::int64_t expires_at) {
   auto db = pool_.acquire();

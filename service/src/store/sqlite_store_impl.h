@@ -29,6 +29,7 @@ class SqliteStore final : public Store {
   bool session_active(const std::string& session_id) override;
   Status end_session(const std::string& session_id) override;
   Status end_user_sessions(const std::string& user_id) override;
+  Status end_other_sessions(const std::string& user_id, const std::string& keep_session_id) override;
   Status insert_recovery(const std::string& token_hash, const std::string& user_id,
                          const std::string& redirect_to, std::int64_t expires_at) override;
   Result<std::pair<std::string, std::string>> take_recovery(const std::string& token_hash,

@@ -43,6 +43,9 @@ class Store {
   // Ends one session, or every session of a user (its refresh tokens stop working).
   virtual Status end_session(const std::string& session_id) = 0;
   virtual Status end_user_sessions(const std::string& user_id) = 0;
+  // Ends every session of the user except `keep_session_id`.
+  virtual Status end_other_sessions(const std::string& user_id,
+                                    const std::string& keep_session_id) = 0;
   // Records a password-recovery request; the token is stored hashed.
   virtual Status insert_recovery(const std::string& token_hash, const std::string& user_id,
                                  const std::string& redirect_to, std::int64_t expires_at) = 0;

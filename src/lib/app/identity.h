@@ -6,6 +6,7 @@ namespace quarvel::app {
 inline constexpr const char* kPackageName = "quarvel-pos-desktop";
 inline constexpr const char* kProductName = "Quarvel POS";
 inline constexpr const char* kVersion = "0.27.93";
+inline constexpr int kVersionParts[3] = {0, 27, 93};
 inline constexpr const char* kBundleIdentifier = "com.quarvel.pos";
 
 inline constexpr const char* kMainWindowLabel = "main";

@@ -32,7 +32,7 @@ platform::SchemeHandler make_scheme_handler(const AssetTable& assets, std::strin
 }
 
 AssembledShell assemble_shell(platform::Platform& platform, const AssetTable& assets,
-                              const ShellOptions& options, const SetupSteps* setup) {
+                              const ShellOptions& options) {
   Policy policy = build_content_security_policy(deployment_policy_origins());
   if (!policy.error.empty()) return {nullptr, "content-security policy: " + policy.error};
 
@@ -65,7 +65,7 @@ AssembledShell assemble_shell(platform::Platform& platform, const AssetTable& as
   };
   a.view.automation = options.automation;
 
-  a.setup = setup ? *setup : default_setup_steps(shell->state, platform);
+  a.setup = default_setup_steps(shell->state, platform);
   a.on_setup_done = [bridge] { bridge->mark_ready(); };
   return {std::move(shell), {}};
 }

@@ -42,13 +42,13 @@ struct Shell {
   Assembly assembly;
 };
 
-// Builds the shell over `platform`. `setup` replaces default_setup_steps
-// when given (tests). Fails only when the deployment settings make no policy.
+// Builds the shell over `platform` with the real set-up steps. Fails only
+// when the deployment settings make no policy.
 struct AssembledShell {
   std::unique_ptr<Shell> shell;
   std::string error;
 };
 AssembledShell assemble_shell(platform::Platform& platform, const AssetTable& assets,
-                              const ShellOptions& options, const SetupSteps* setup = nullptr);
+                              const ShellOptions& options);
 
 }  // namespace quarvel::app

@@ -5,6 +5,7 @@
 
 #include "app/content_security_policy.h"
 #include "app/fake_platform_test_support.h"
+#include "external_links/official_links.h"
 
 namespace quarvel::app {
 namespace {
@@ -89,8 +90,10 @@ TEST(ShellAssembly, OfficialLinksReachThePlatformOpenerOnlyForExactKeys) {
     EXPECT_EQ(reply.result, nullptr);
     ASSERT_EQ(platform.opened.size(), 1u) << key;
     const std::string& url = platform.opened[0];
+    EXPECT_EQ(url, external_links::official_link_url(key).value_or("")) << key;
+    const std::string suffix = std::string(path);
     EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
-    EXPECT_TRUE(url.size() > std::strlen(path) && url.compare(url.size() - std::strlen(path), std::string::npos, path) == 0) << url;
+    EXPECT_TRUE(url.size() > suffix.size() && url.ends_with(suffix)) << url;
   }
 
   platform.opened.clear();

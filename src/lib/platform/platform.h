@@ -14,6 +14,14 @@
 
 namespace quarvel::platform {
 
+// Who the application is, as the toolkit and WebDriver see it.
+struct AppIdentity {
+  std::string program_name;     // "quarvel-pos-desktop"
+  std::string product_name;     // "Quarvel POS"
+  std::string bundle_id;        // "com.quarvel.pos"
+  int version[3] = {0, 0, 0};   // major, minor, micro
+};
+
 // The main window as the configuration declares it.
 struct WindowSpec {
   std::string label;
@@ -92,7 +100,7 @@ class Platform {
   virtual void restart() = 0;
 };
 
-// The platform of this build, given the process arguments.
-std::unique_ptr<Platform> make_platform(int argc, char** argv);
+// The platform of this build, given the application and the process arguments.
+std::unique_ptr<Platform> make_platform(const AppIdentity& identity, int argc, char** argv);
 
 }  // namespace quarvel::platform

@@ -74,15 +74,21 @@ def window_names(display):
     return re.findall(r'"([^"]*)"', out)
 
 
-def main_window(display):
-    """(id, geometry) of the mapped window titled "Quarvel POS", or None."""
+def main_windows(display):
+    """[(id, geometry)] of the windows titled "Quarvel POS" (not the toolkit's 10x10 leader)."""
     out = subprocess.run(['xwininfo', '-root', '-tree'], env={**os.environ, 'DISPLAY': display},
                          capture_output=True, text=True).stdout
+    found = []
     for line in out.splitlines():
         m = re.match(r'\s*(0x[0-9a-f]+) "Quarvel POS": .*\)\s+(\d+x\d+\+\d+\+\d+)', line)
         if m and not m.group(2).startswith('10x10'):
-            return m.group(1), m.group(2)
-    return None
+            found.append((m.group(1), m.group(2)))
+    return found
+
+
+def main_window(display):
+    windows = main_windows(display)
+    return windows[0] if windows else None
 
 
 def shell_env(display, data_home):
@@ -122,6 +128,24 @@ def test_window_and_store(binary, display, tmp):
     finally:
         proc.terminate()
         proc.wait(20)
+
+
+def test_second_copy(binary, display, tmp):
+    """No single-instance guard: a second copy opens a second window on the same store."""
+    data_home = os.path.join(tmp, 'shared-data')
+    procs = []
+    try:
+        for _ in range(2):
+            procs.append(subprocess.Popen([binary], env=shell_env(display, data_home),
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE))
+            time.sleep(0.5)
+        wait_for(lambda: len([w for w in main_windows(display) if w[1].startswith('1440x900')]) == 2, 60,
+                 'two windows "Quarvel POS"')
+        check(all(p.poll() is None for p in procs), 'a copy ended on its own')
+    finally:
+        for p in procs:
+            p.terminate()
+            p.wait(20)
 
 
 def test_uncreatable_data_directory(binary, display, tmp):
@@ -204,8 +228,17 @@ def test_page_through_the_channel(binary, display, tmp, artefacts):
     failed = True
     try:
         check(driver.s('GET', '/url') == 'quarvel://app/index.html', 'url: %s' % driver.s('GET', '/url'))
-        results = wait_for(lambda: (lambda r: r if r and r.get('done') else None)(
-            driver.script('return window.__fixtureResults;')), 30, 'the fixture page')
+        # Policy violations are reported as events of their own, so the page
+        # may finish before the last of them has arrived.
+        wanted = ('done', 'fetch-outside', 'image-outside')
+        latest = {}
+        def page_results():
+            latest.update(driver.script('return window.__fixtureResults;') or {})
+            return dict(latest) if all(k in latest for k in wanted) else None
+        try:
+            results = wait_for(page_results, 30, 'the fixture page')
+        except Failure:
+            raise Failure('the fixture page did not finish: %s' % latest)
 
         check(results['bridge'] == 'disponible', 'bridge: %s' % results['bridge'])
         device = results['device-id']
@@ -215,9 +248,17 @@ def test_page_through_the_channel(binary, display, tmp, artefacts):
         check(claim.startswith('error: ') and 'desktop_offline_claim' in claim and 'limit' in claim,
               'claim -1: ' + claim)
         check(not results['claim-zero'].startswith('error: command'), 'claim 0: ' + results['claim-zero'])
+        # Worker commands (Argon2id on a worker thread) reach the page too.
+        grant, resume = results['grant'], results['resume']
+        check(grant.startswith('ok: ') and json.loads(grant[4:])['tenantId'] ==
+              '6f1c2a52-93a4-4d7e-9f51-0c6f3b1d2e10', 'grant: ' + grant)
+        check(resume.startswith('ok: ') and json.loads(resume[4:])['userId'] ==
+              'b0a4e7c9-1d2f-4a3b-8c5d-7e6f9a0b1c2d', 'resume: ' + resume)
+        check(results['resume-wrong'].startswith('error: '), 'resume, wrong secret: ' + results['resume-wrong'])
         # The policy travels as a response header; WebKit enforces it.
         check(results['fetch-outside'].startswith('blocked by connect-src'),
               'outside fetch: %s' % results)
+        check(results['image-outside'].startswith('blocked by img-src'), 'outside image: %s' % results)
         check(results['frame'] == 'refused: desktop command refused: the sender is not the application page',
               'frame: ' + results['frame'])
         inline = driver.script("return document.getElementById('inline-script').textContent;")
@@ -248,6 +289,23 @@ def test_page_through_the_channel(binary, display, tmp, artefacts):
         failed = False
     finally:
         close_driver(driver, failed)
+
+
+def test_local_storage_survives_a_restart(binary, display, tmp):
+    """What the interface keeps in local storage is there after the next start."""
+    data_home = os.path.join(tmp, 'storage-data')
+    key = 'quarvel-pos:v1:e2e-probe'
+    driver = WebDriver(binary, display, data_home)
+    try:
+        driver.script("localStorage.setItem(arguments[0], 'guardado'); return true;", key)
+    finally:
+        driver.close()
+    driver = WebDriver(binary, display, data_home)
+    try:
+        value = driver.script('return localStorage.getItem(arguments[0]);', key)
+        check(value == 'guardado', 'local storage after restart: %r' % value)
+    finally:
+        driver.close()
 
 
 def test_print_panel(binary, display, tmp):
@@ -284,10 +342,13 @@ def main():
         with VirtualDisplay() as x:
             tests = [
                 ('window and store', lambda: test_window_and_store(binary, x.display, tmp)),
+                ('second copy', lambda: test_second_copy(binary, x.display, tmp)),
                 ('uncreatable data directory', lambda: test_uncreatable_data_directory(binary, x.display, tmp)),
                 ('no display', lambda: test_no_display(binary, tmp)),
                 ('page through the channel',
                  lambda: test_page_through_the_channel(binary, x.display, tmp, args.artefacts)),
+                ('local storage survives a restart',
+                 lambda: test_local_storage_survives_a_restart(binary, x.display, tmp)),
                 ('print panel', lambda: test_print_panel(binary, x.display, tmp)),
             ]
             for name, test in tests:

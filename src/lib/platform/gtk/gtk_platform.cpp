@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "external_links/opener.h"
 
@@ -12,8 +13,8 @@
 
 namespace quarvel::platform {
 
-std::unique_ptr<Platform> make_platform(int argc, char** argv) {
-  return std::make_unique<gtk::GtkPlatform>(argc, argv);
+std::unique_ptr<Platform> make_platform(const AppIdentity& identity, int argc, char** argv) {
+  return std::make_unique<gtk::GtkPlatform>(identity, argc, argv);
 }
 
 namespace gtk {
@@ -29,7 +30,8 @@ void free_task(gpointer data) { delete static_cast<std::function<void()>*>(data)
 
 }  // namespace
 
-GtkPlatform::GtkPlatform(int argc, char** argv) : args_(argv, argv + argc) {
+GtkPlatform::GtkPlatform(AppIdentity identity, int argc, char** argv)
+    : identity_(std::move(identity)), args_(argv, argv + argc) {
   // Resolved now: after an update has replaced the file, /proc/self/exe
   // names the old, deleted image while this path names the new one.
   char path[4096];
@@ -48,10 +50,10 @@ std::pair<int, std::optional<std::string>> GtkPlatform::run(std::function<void()
     const char* display = std::getenv("DISPLAY");
     return {1, std::string("cannot open display ") + (display ? display : "(DISPLAY is not set)")};
   }
-  g_set_prgname("quarvel-pos-desktop");
-  g_set_application_name("Quarvel POS");
+  g_set_prgname(identity_.program_name.c_str());
+  g_set_application_name(identity_.product_name.c_str());
   // No single-instance guard: a second copy opens a second window.
-  app_ = gtk_application_new("com.quarvel.pos", G_APPLICATION_NON_UNIQUE);
+  app_ = gtk_application_new(identity_.bundle_id.c_str(), G_APPLICATION_NON_UNIQUE);
   on_ready_ = std::move(on_ready);
   g_signal_connect(app_, "activate", G_CALLBACK(+[](GtkApplication*, gpointer self) {
                      auto* platform = static_cast<GtkPlatform*>(self);
@@ -59,7 +61,7 @@ std::pair<int, std::optional<std::string>> GtkPlatform::run(std::function<void()
                    }),
                    this);
   // Our own options are read by the shell; the toolkit sees only the name.
-  char* toolkit_argv[] = {args_.empty() ? const_cast<char*>("quarvel-pos-desktop") : args_[0].data(), nullptr};
+  char* toolkit_argv[] = {args_.empty() ? identity_.program_name.data() : args_[0].data(), nullptr};
   int status = g_application_run(G_APPLICATION(app_), 1, toolkit_argv);
   if (exit_status_ != 0) return {exit_status_, std::nullopt};
   if (status != 0) return {status, "the event loop ended with status " + std::to_string(status)};

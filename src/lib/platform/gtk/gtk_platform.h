@@ -14,7 +14,7 @@ namespace quarvel::platform::gtk {
 
 class GtkPlatform final : public Platform {
  public:
-  GtkPlatform(int argc, char** argv);
+  GtkPlatform(AppIdentity identity, int argc, char** argv);
   ~GtkPlatform() override;
 
   std::pair<int, std::optional<std::string>> run(std::function<void()> on_ready) override;
@@ -26,12 +26,14 @@ class GtkPlatform final : public Platform {
   void restart() override;
 
   // Used by the signal handlers of the web view (gtk_web_view.cpp).
+  const AppIdentity& identity() const { return identity_; }
   const WebViewSpec& view_spec() const { return view_spec_; }
   WebKitWebView* main_view() const { return view_; }
   GtkWindow* main_window() const { return window_; }
   bool take_view_for_automation();
 
  private:
+  AppIdentity identity_;
   std::vector<std::string> args_;
   std::string executable_;
   GtkApplication* app_ = nullptr;

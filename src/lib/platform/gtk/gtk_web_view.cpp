@@ -41,8 +41,17 @@ struct PendingReply {
   PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
       : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
   ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
+    // The last holder may be a worker thread; WebKit objects are released
+    // on the main thread only.
+    auto* held = new std::pair<WebKitScriptMessageReply*, JSCContext*>(reply, context);
+    g_main_context_invoke(nullptr, release, held);
+  }
+  static gboolean release(gpointer data) {
+    auto* held = static_cast<std::pair<WebKitScriptMessageReply*, JSCContext*>*>(data);
+    webkit_script_message_reply_unref(held->first);
+    g_object_unref(held->second);
+    delete held;
+    return G_SOURCE_REMOVE;
   }
   WebKitScriptMessageReply* reply;
   JSCContext* context;
@@ -93,9 +102,12 @@ WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer 
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  const AppIdentity& identity = static_cast<GtkPlatform*>(self)->identity();
   WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, "Quarvel POS");
-  webkit_application_info_set_version(info, 0, 27, 93);
+  webkit_application_info_set_name(info, identity.product_name.c_str());
+  webkit_application_info_set_version(info, static_cast<guint64>(identity.version[0]),
+                                      static_cast<guint64>(identity.version[1]),
+                                      static_cast<guint64>(identity.version[2]));
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), self);

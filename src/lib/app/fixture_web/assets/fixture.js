@@ -3,9 +3,10 @@
 const results = {};
 window.__fixtureResults = results;
 
+// The page keeps each answer whole for the test and shows a short form.
 function show(id, text) {
   results[id] = text;
-  document.getElementById(id).textContent = text;
+  document.getElementById(id).textContent = text.length > 90 ? text.slice(0, 89) + '…' : text;
 }
 
 async function call(id, command, args) {
@@ -20,6 +21,8 @@ async function call(id, command, args) {
 document.addEventListener('securitypolicyviolation', (event) => {
   if (event.violatedDirective.startsWith('connect-src')) {
     show('fetch-outside', 'blocked by ' + event.violatedDirective);
+  } else if (event.violatedDirective.startsWith('img-src')) {
+    show('image-outside', 'blocked by ' + event.violatedDirective);
   }
 });
 
@@ -46,6 +49,15 @@ function frameProbe() {
   });
 }
 
+function imageOutside() {
+  return new Promise((done) => {
+    const image = new Image();
+    image.onload = () => { show('image-outside', 'shown'); done(); };
+    image.onerror = () => done();
+    image.src = 'https://images.example.com/logo.png';
+  });
+}
+
 async function main() {
   const bridge = window.__QUARVEL_DESKTOP__;
   show('bridge', bridge && typeof bridge.invoke === 'function' ? 'disponible' : 'ausente');
@@ -54,7 +66,24 @@ async function main() {
   await call('bad-link', 'desktop_open_official_link', { linkKey: 'DIAN-PORTAL' });
   await call('claim-negative', 'desktop_offline_claim', { limit: -1 });
   await call('claim-zero', 'desktop_offline_claim', { limit: 0 });
+  // The two worker commands answer from a worker thread.
+  const grant = {
+    tenantId: '6f1c2a52-93a4-4d7e-9f51-0c6f3b1d2e10',
+    userId: 'b0a4e7c9-1d2f-4a3b-8c5d-7e6f9a0b1c2d',
+    loginIdentifier: 'cajera@tienda.co',
+    offlineUnlockSecret: 'clave-de-prueba-1234',
+    permissionSnapshot: { role: 'owner' },
+    expiresAt: new Date(Date.now() + 86400000).toISOString(),
+  };
+  await call('grant', 'desktop_offline_grant', { input: grant });
+  await call('resume', 'desktop_offline_resume', {
+    input: { loginIdentifier: grant.loginIdentifier, offlineUnlockSecret: grant.offlineUnlockSecret },
+  });
+  await call('resume-wrong', 'desktop_offline_resume', {
+    input: { loginIdentifier: grant.loginIdentifier, offlineUnlockSecret: 'otra-clave' },
+  });
   await fetchOutside();
+  await imageOutside();
   await frameProbe();
   results.done = true;
 }

@@ -1,0 +1,119 @@
+import { useEffect, useState, type FormEvent } from "react";
+import { checkServiceHealth } from "../api/endpoints/publicService";
+import { getHostedAuthClient } from "../remote/hostedAuth";
+import { loadSaleScreen } from "../shell/pageLoaders";
+import { warmUpConnection } from "../shell/warmUp";
+import { AuthLayout, SECURE_CONNECTION_NOTE } from "./AuthLayout";
+import { isBrowserOnline, rememberedLogin, setRememberedLogin } from "./authStorage";
+import { greetingFor } from "./greeting";
+import type { GrantCredentials } from "./offlineSnapshot";
+import { PasswordField, TextField } from "./PasswordField";
+import { usernameLogin } from "./usernameLogin";
+
+export const SIGN_IN_FAILED = "Usuario o contraseña incorrectos. Revisa e intenta de nuevo.";
+export const SIGN_IN_SUCCEEDED = "Acceso correcto. Estamos preparando tu tenant.";
+
+export interface SignInFormProps {
+  handOverCredentials(credentials: GrantCredentials | null): void;
+  onForgotPassword(): void;
+}
+
+async function signIn(identifier: string, password: string): Promise<void> {
+  const client = getHostedAuthClient();
+  if (!client) throw new Error("hosted client missing");
+  if (identifier.includes("@")) {
+    const { error } = await client.auth.signInWithPassword({ email: identifier.toLocaleLowerCase("es-CO"), password });
+    if (error) throw error;
+    return;
+  }
+  const tokens = await usernameLogin(identifier, password);
+  const { error } = await client.auth.setSession({ access_token: tokens.accessToken, refresh_token: tokens.refreshToken });
+  if (error) throw error;
+}
+
+export function SignInForm({ handOverCredentials, onForgotPassword }: SignInFormProps) {
+  const [identifier, setIdentifier] = useState(rememberedLogin);
+  const [password, setPassword] = useState("");
+  const [remember, setRemember] = useState(true);
+  const [busy, setBusy] = useState(false);
+  const [message, setMessage] = useState<{ tone: "error" | "success"; text: string } | null>(null);
+  const greeting = greetingFor(new Date().getHours());
+
+  useEffect(() => {
+    if (!isBrowserOnline()) return;
+    warmUpConnection();
+    checkServiceHealth().catch(() => undefined);
+  }, []);
+
+  async function submit(event: FormEvent) {
+    event.preventDefault();
+    const trimmed = identifier.trim();
+    if (busy || trimmed === "" || password === "") return;
+    setBusy(true);
+    setMessage(null);
+    loadSaleScreen().catch(() => undefined);
+    const credentials = { loginIdentifier: trimmed, offlineUnlockSecret: password };
+    // Handed over before signing in: the gate may finish its evaluation before
+    // this call returns.
+    handOverCredentials(credentials);
+    try {
+      await signIn(trimmed, password);
+      setRememberedLogin(remember ? trimmed : null);
+      setMessage({ tone: "success", text: SIGN_IN_SUCCEEDED });
+    } catch {
+      handOverCredentials(null);
+      setMessage({ tone: "error", text: SIGN_IN_FAILED });
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  return (
+    <AuthLayout rail={{ kicker: greeting.kicker, title: greeting.title, text: greeting.text, note: SECURE_CONNECTION_NOTE }}>
+      <form className="auth-card" onSubmit={submit} aria-labelledby="sign-in-title">
+        <p className="auth-kicker">OPERADOR POS</p>
+        <h1 id="sign-in-title" className="auth-title">
+          Abre tu caja
+        </h1>
+        <p className="auth-lead">Ingresa con tu usuario y clave para empezar a facturar.</p>
+        <TextField
+          label="USUARIO"
+          value={identifier}
+          onChange={setIdentifier}
+          placeholder="Tu usuario"
+          autoComplete="username"
+          maxLength={160}
+          disabled={busy}
+          autoFocus={identifier === ""}
+        />
+        <PasswordField
+          label="CLAVE"
+          value={password}
+          onChange={setPassword}
+          placeholder="Tu clave"
+          autoComplete="current-password"
+          minLength={6}
+          maxLength={128}
+          disabled={busy}
+        />
+        <div className="auth-row">
+          <label className="auth-check">
+            <input type="checkbox" checked={remember} onChange={(event) => setRemember(event.target.checked)} disabled={busy} />
+            Recordar mi usuario en este equipo
+          </label>
+          <button type="button" className="auth-link" onClick={onForgotPassword} disabled={busy}>
+            ¿La olvidaste?
+          </button>
+        </div>
+        {message ? (
+          <p className={`auth-message auth-message--${message.tone}`} role={message.tone === "error" ? "alert" : "status"}>
+            {message.text}
+          </p>
+        ) : null}
+        <button type="submit" className="auth-submit" disabled={busy}>
+          {busy ? "Ingresando…" : "Abrir caja y empezar"}
+        </button>
+      </form>
+    </AuthLayout>
+  );
+}

@@ -1,0 +1,212 @@
+import type { AuthChangeEvent, Session, SupabaseClient } from "@supabase/supabase-js";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { getCommercialBootstrap, getInventoryBootstrap } from "../api/bootstrap";
+import { DesktopOfflineBridge } from "../desktop/offlineBridge";
+import type { OnlineSessionGrant } from "../desktop/offlineRecords";
+import { isDesktopShell } from "../desktop/shell";
+import { getHostedAuthClient } from "../remote/hostedAuth";
+import { isBrowserOnline, isLaunchUnlocked, setLaunchUnlocked, storeTenant, storedTenant } from "./authStorage";
+import { ANONYMOUS_EMAIL, type AppSession, type PermissionSnapshot } from "./authTypes";
+import { MEMBERSHIPS_READ_FAILED, hasRecoveryQuery, type GateState } from "./gateState";
+import { chooseTenant, completeMemberships, readActiveMemberships } from "./memberships";
+import { buildOnlineSessionGrant, type GrantCredentials } from "./offlineSnapshot";
+
+export interface AuthGateController {
+  state: GateState;
+  session: AppSession | null;
+  // Set by the sign-in form before it signs in, cleared when that fails.
+  handOverCredentials(credentials: GrantCredentials | null): void;
+  unlocked(snapshot: PermissionSnapshot): void;
+  selectTenant(tenantId: string): void;
+  signOut(): Promise<void>;
+  // The recovery form keeps the gate on itself while it signs out.
+  setRecoveryActive(active: boolean): void;
+  recoveryFinished(): void;
+}
+
+function noSessionState(): GateState {
+  return isDesktopShell() && !isBrowserOnline() ? { kind: "offline-unlock" } : { kind: "signed-out" };
+}
+
+function nextTurn(run: () => void): void {
+  setTimeout(run, 0);
+}
+
+function prefetchBootstraps(tenantId: string): void {
+  getCommercialBootstrap(tenantId).catch(() => undefined);
+  getInventoryBootstrap(tenantId).catch(() => undefined);
+}
+
+export function useAuthGate(): AuthGateController {
+  const client = getHostedAuthClient();
+  const [state, setState] = useState<GateState>(() => (client ? { kind: "checking" } : { kind: "configuration-error" }));
+  const mounted = useRef(true);
+  const evaluatedUser = useRef<string | null>(null);
+  const credentials = useRef<GrantCredentials | null>(null);
+  const recoveryActive = useRef(false);
+
+  const evaluate = useCallback(
+    async (hosted: SupabaseClient, session: Session | null) => {
+      if (!mounted.current) return;
+      if (!session) {
+        evaluatedUser.current = null;
+        setState(noSessionState());
+        return;
+      }
+      if (hasRecoveryQuery() || recoveryActive.current) {
+        setState({ kind: "password-recovery" });
+        return;
+      }
+      setState({ kind: "loading-access" });
+      const user = session.user;
+      let drafts;
+      try {
+        drafts = await readActiveMemberships(hosted, user.id);
+      } catch {
+        if (!mounted.current) return;
+        setState(isDesktopShell() && !isBrowserOnline() ? { kind: "offline-unlock" } : { kind: "access-error", message: MEMBERSHIPS_READ_FAILED });
+        return;
+      }
+      if (!mounted.current) return;
+      const selectedTenantId = chooseTenant(drafts, storedTenant(user.id));
+      if (selectedTenantId === undefined) {
+        setState({ kind: "no-access" });
+        return;
+      }
+      storeTenant(user.id, selectedTenantId);
+      prefetchBootstraps(selectedTenantId);
+      const memberships = await completeMemberships(hosted, drafts);
+      if (!mounted.current) return;
+      evaluatedUser.current = user.id;
+      const email = user.email || ANONYMOUS_EMAIL;
+      let grant: OnlineSessionGrant | null = null;
+      if (isDesktopShell() && credentials.current) {
+        grant = buildOnlineSessionGrant({ email, userId: user.id, memberships, selectedTenantId }, credentials.current, new Date());
+        credentials.current = null;
+      }
+      const isSuperAdmin = (user.app_metadata as { platform_role?: unknown } | undefined)?.platform_role === "super_admin";
+      setState({ kind: "ready", user: { id: user.id, email, isSuperAdmin }, memberships, selectedTenantId });
+      if (grant) {
+        const sent = grant;
+        // After the state change, so the shell renders while the store hashes.
+        nextTurn(() => {
+          DesktopOfflineBridge.grant(sent).catch(() => undefined);
+        });
+      }
+    },
+    [],
+  );
+
+  useEffect(() => {
+    mounted.current = true;
+    if (!client) return undefined;
+    const { data } = client.auth.onAuthStateChange((event: AuthChangeEvent, session: Session | null) => {
+      if (event === "INITIAL_SESSION" || event === "TOKEN_REFRESHED") return;
+      if (event === "PASSWORD_RECOVERY" && session) {
+        recoveryActive.current = true;
+        setState({ kind: "password-recovery" });
+      }
+      if (event === "SIGNED_IN") {
+        setLaunchUnlocked(true);
+        if (session && session.user.id === evaluatedUser.current) return;
+      }
+      nextTurn(() => void evaluate(client, session));
+    });
+    if (isLaunchUnlocked()) {
+      client.auth.getSession().then(
+        ({ data: current }) => void evaluate(client, current.session),
+        () => void evaluate(client, null),
+      );
+    } else {
+      setState(isBrowserOnline() ? { kind: "signed-out" } : { kind: "offline-unlock" });
+    }
+    return () => {
+      mounted.current = false;
+      data.subscription.unsubscribe();
+    };
+  }, [client, evaluate]);
+
+  const handOverCredentials = useCallback((value: GrantCredentials | null) => {
+    credentials.current = value;
+  }, []);
+
+  const unlocked = useCallback((snapshot: PermissionSnapshot) => {
+    setState({ kind: "offline-ready", snapshot, selectedTenantId: snapshot.selectedTenantId });
+  }, []);
+
+  const selectTenant = useCallback((tenantId: string) => {
+    setState((current) => {
+      if (current.kind !== "ready" || !current.memberships.some((m) => m.tenantId === tenantId)) return current;
+      storeTenant(current.user.id, tenantId);
+      return { ...current, selectedTenantId: tenantId };
+    });
+  }, []);
+
+  const signOut = useCallback(async () => {
+    setLaunchUnlocked(false);
+    if (isDesktopShell()) {
+      // A grant that cannot be revoked keeps the user signed in rather than
+      // leaving an unlockable device behind a signed-out screen.
+      await DesktopOfflineBridge.logout(true);
+    }
+    if (client) {
+      try {
+        await client.auth.signOut({ scope: "local" });
+      } catch {
+        // Offline the hosted sign-out cannot reach the service; the launch key
+        // is gone, so the stored session is not used again.
+      }
+    }
+    evaluatedUser.current = null;
+    if (mounted.current) setState(noSessionState());
+  }, [client]);
+
+  const setRecoveryActive = useCallback((active: boolean) => {
+    recoveryActive.current = active;
+  }, []);
+
+  const recoveryFinished = useCallback(() => {
+    recoveryActive.current = false;
+    evaluatedUser.current = null;
+    if (mounted.current) setState({ kind: "signed-out" });
+  }, []);
+
+  const session = useMemo(() => appSessionOf(state), [state]);
+  return { state, session, handOverCredentials, unlocked, selectTenant, signOut, setRecoveryActive, recoveryFinished };
+}
+
+export function appSessionOf(state: GateState): AppSession | null {
+  if (state.kind === "ready") {
+    const membership = state.memberships.find((m) => m.tenantId === state.selectedTenantId);
+    if (!membership) return null;
+    return {
+      branding: membership.branding,
+      canManageBrand: membership.canManageBrand,
+      role: membership.role,
+      tenantId: membership.tenantId,
+      tenantName: membership.tenantName,
+      email: state.user.email,
+      userId: state.user.id,
+      isOfflineSession: false,
+      isSuperAdmin: state.user.isSuperAdmin,
+      isPublicPreview: false,
+    };
+  }
+  if (state.kind === "offline-ready") {
+    const membership = state.snapshot.memberships.find((m) => m.tenantId === state.selectedTenantId);
+    if (!membership) return null;
+    return {
+      branding: membership.branding,
+      canManageBrand: membership.canManageBrand,
+      role: membership.role,
+      tenantId: membership.tenantId,
+      tenantName: membership.tenantName,
+      email: state.snapshot.email,
+      userId: state.snapshot.userId,
+      isOfflineSession: true,
+      isSuperAdmin: false,
+      isPublicPreview: false,
+    };
+  }
+  return null;
+}

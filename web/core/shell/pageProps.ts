@@ -1,0 +1,25 @@
+import type { TenantBranding } from "./branding";
+import type { TaskId } from "./tasks";
+
+// A delivery order handed to a new sale tab; its fields belong to the
+// deliveries page.
+export type InvoiceOrder = Record<string, unknown>;
+
+export interface ShellPageProps {
+  tenantId: string;
+  tenantName: string;
+  isActive: boolean;
+  branding: TenantBranding;
+  taskId: TaskId;
+  taskLabel: string;
+  view: string | undefined;
+  role: string;
+  isDirection: boolean;
+  canManage: boolean;
+  isSuperAdmin: boolean;
+  orderToInvoice: InvoiceOrder | undefined;
+  onOpenTask(taskId: TaskId): void;
+  onActivateTask(taskId: TaskId): void;
+  onInvoiceOrder(order: InvoiceOrder): void;
+  onOpenAccount(): void;
+}
