@@ -125,6 +125,66 @@ void BM_Enqueue(benchmark::State& state) {
 }
 BENCHMARK(BM_Enqueue)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
+// The same rows that an enqueue writes (outbox, sequence, projection), in
+// the store's own schema and one transaction, without the store around them:
+// what the schema's tables and indexes cost by themselves.
+void BM_RawEnqueueWrites(benchmark::State& state) {
+  Scratch scratch;
+  const auto path = scratch.dir / "raw.sqlite3";
+  if (!qs::OfflineStore::open(path).ok()) std::abort();  // creates the schema, then closes
+  sqlite3* db = raw_connection(scratch, "SELECT 1");
+  sqlite3_stmt *sequence = nullptr, *insert = nullptr, *projection = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO device_sequences VALUES ('tenant-a', ?1, ?2) ON CONFLICT(tenant_id, device_id) "
+                     "DO UPDATE SET next_sequence=excluded.next_sequence",
+                     -1, &sequence, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO outbox(operation_id, tenant_id, user_id, device_id, device_sequence, kind, "
+                     "aggregate_key, base_version, occurred_at, payload_json, payload_hash, state, attempts, created_at, "
+                     "updated_at) VALUES (?1, 'tenant-a', 'user-a', ?2, ?3, 'sale.create', 'branch:b-1:sales', 0, ?4, "
+                     "?5, ?6, 'pending', 0, ?4, ?4)",
+                     -1, &insert, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO local_projections VALUES ('tenant-a', 'user-a', ?1, 'sale.create', 'branch:b-1:sales', "
+                     "?2, 0, 'pending', NULL, ?3) ON CONFLICT(tenant_id, user_id, device_id, kind, aggregate_key) "
+                     "DO UPDATE SET value_json=excluded.value_json, sync_status=excluded.sync_status, "
+                     "updated_at=excluded.updated_at",
+                     -1, &projection, nullptr);
+  const std::string device = qs::random_uuid_v4();
+  std::int64_t n = 0;
+  const auto write = [&] {
+    const std::string id = qs::random_uuid_v4();
+    const std::string payload = qs::stored_json_text(sale_payload(n));
+    const std::string hash = qs::payload_hash(sale_payload(n));
+    const std::string now = qs::format_timestamp(qs::read_clock(qs::system_clock()));
+    ++n;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_bind_text(sequence, 1, device.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int64(sequence, 2, n + 1);
+    step_done(sequence);
+    sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 2, device.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int64(insert, 3, n);
+    sqlite3_bind_text(insert, 4, now.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 5, payload.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 6, hash.c_str(), -1, SQLITE_STATIC);
+    step_done(insert);
+    sqlite3_bind_text(projection, 1, device.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(projection, 2, payload.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(projection, 3, now.c_str(), -1, SQLITE_STATIC);
+    step_done(projection);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  };
+  for (int i = 0; i < kWarmUpCommits; ++i) write();
+  for (auto _ : state) write();
+  state.SetItemsProcessed(state.iterations());
+  sqlite3_finalize(sequence);
+  sqlite3_finalize(insert);
+  sqlite3_finalize(projection);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_RawEnqueueWrites)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+
 // --- Claim 100 and accept each, against the same writes done bare ----------
 
 void BM_RawClaim100Accept100(benchmark::State& state) {
@@ -305,6 +365,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     auto& out = GetOutputStream();
     out << "\nAgainst the baselines (rate of the operation / rate of the baseline):\n";
     rate_line(out, "enqueue vs raw single-row commit", "BM_Enqueue", "BM_RawSingleRowCommit", "goal >= 0.8");
+    rate_line(out, "enqueue vs its own rows written bare", "BM_Enqueue", "BM_RawEnqueueWrites", "");
     rate_line(out, "claim 100 + 100 accepts vs raw", "BM_Claim100Accept100", "BM_RawClaim100Accept100", "");
     rate_line(out, "apply_pull 1000 vs raw 1000-row upsert", "BM_ApplyPull1000", "BM_RawUpsert1000", "goal >= 0.5");
     time_line(out, "grant vs bare Argon2id", "BM_Grant", "BM_BareArgon2id");

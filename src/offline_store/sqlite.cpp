@@ -6,6 +6,9 @@ namespace quarvel::offline_store::sqlite {
 
 namespace {
 
+// SQLite binds NULL for a null pointer; an empty text must stay a text.
+const char* text_pointer(std::string_view text) { return text.data() != nullptr ? text.data() : ""; }
+
 }  // namespace
 
 Result<std::unique_ptr<Connection>> Connection::open(const std::string& path) {

@@ -78,6 +78,9 @@ TEST_F(OfflineEndpoints, TheSameBatchPushedThreeTimesIsAppliedOnce) {
   auto reused = push(device_a_, json::array({changed}))["results"][0];
   EXPECT_EQ(reused["status"], "rejected");
   EXPECT_TRUE(reused["message"].is_string());
+  json same_hash = batch[0];
+  same_hash["payload"] = {{"totalCop", 1}};  // a hash that does not match its payload
+  EXPECT_EQ(push(device_a_, json::array({same_hash}))["results"][0]["status"], "rejected");
   EXPECT_EQ(pull("?cursor=0")["events"].size(), 2u);
 }
 

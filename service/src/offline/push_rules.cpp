@@ -2,7 +2,7 @@
 
 namespace qpos::service {
 
-PushResult decide_push(const PushBatch& batch, const OfflineOperation& op,
+std::optional<PushResult> decide_push(const PushBatch& batch, const OfflineOperation& op,
                        const std::optional<RecordedOperation>& recorded,
                        const AggregateState& aggregate) {
   PushResult r;
@@ -13,7 +13,11 @@ PushResult decide_push(const PushBatch& batch, const OfflineOperation& op,
     return r;
   }
   if (recorded) {
-    if (recorded->payload_hash == op.payload_hash) {
+    // The hash comes from the client; the stored content must agree with it too.
+    bool same = recorded->payload_hash == op.payload_hash && recorded->kind == op.kind &&
+                recorded->aggregate_key == op.aggregate_key &&
+                recorded->base_version == op.base_version && recorded->payload == op.payload;
+    if (same) {
       r.status = "duplicate";
       r.server_result = recorded->server_result;
     } else {
@@ -31,8 +35,7 @@ PushResult decide_push(const PushBatch& batch, const OfflineOperation& op,
                                      {"payload", aggregate.value}};
     return r;
   }
-  r.status = "apply";
-  return r;
+  return std::nullopt;
 }
 
 nlohmann::json applied_result(const OfflineOperation& op, std::uint64_t aggregate_version,

@@ -11,6 +11,10 @@ namespace qpos::service {
 
 struct RecordedOperation {
   std::string payload_hash;
+  std::string kind;
+  std::string aggregate_key;
+  std::uint64_t base_version = 0;
+  nlohmann::json payload;
   nlohmann::json server_result;
 };
 
@@ -23,11 +27,11 @@ struct AggregateState {
   bool changed_elsewhere_since_base = false;
 };
 
-// "duplicate" with the first result for a known id and hash; "rejected" for a
-// known id with another hash or an operation of another device; "conflict" with
-// the current value when someone else changed the aggregate since the base
-// version; otherwise status "apply" (the caller applies and answers "applied").
-PushResult decide_push(const PushBatch& batch, const OfflineOperation& op,
+// The answer for an operation that is not applied: "duplicate" with the first
+// result for a known id and hash; "rejected" for a known id with another hash or
+// an operation of another device; "conflict" with the current value when
+// someone else changed the aggregate since the base version. nullopt: apply it.
+std::optional<PushResult> decide_push(const PushBatch& batch, const OfflineOperation& op,
                        const std::optional<RecordedOperation>& recorded,
                        const AggregateState& aggregate);
 

@@ -30,12 +30,18 @@ std::uint64_t device_pull_cursor(Db& db, const std::string& tenant_id,
 std::optional<RecordedOperation> recorded_operation(Db& db, const std::string& tenant_id,
                                                     const std::string& operation_id) {
   Stmt s(db,
-         "SELECT payload_hash, server_result FROM offline_operations "
-         "WHERE tenant_id = ?1 AND operation_id = ?2");
+         "SELECT payload_hash, kind, aggregate_key, base_version, payload_json, server_result "
+         "FROM offline_operations WHERE tenant_id = ?1 AND operation_id = ?2");
   s.bind(1, tenant_id).bind(2, operation_id);
   if (!s.step()) return std::nullopt;
-  auto result = json::parse(s.text(1), nullptr, false);
-  return RecordedOperation{s.text(0), result.is_discarded() ? json::object() : result};
+  auto payload = json::parse(s.text(4), nullptr, false);
+  auto result = json::parse(s.text(5), nullptr, false);
+  return RecordedOperation{s.text(0),
+                           s.text(1),
+                           s.text(2),
+                           static_cast<std::uint64_t>(s.integer(3)),
+                           payload.is_discarded() ? json::object() : payload,
+                           result.is_discarded() ? json::object() : result};
 }
 
 AggregateState aggregate_state(Db& db, const std::string& tenant_id, const OfflineOperation& op) {
@@ -126,8 +132,8 @@ Result<std::vector<PushResult>> SqliteStore::push(const PushBatch& batch) {
   for (const auto& op : batch.operations) {
     auto recorded = recorded_operation(*db, batch.tenant_id, op.id);
     auto state = recorded ? AggregateState{} : aggregate_state(*db, batch.tenant_id, op);
-    PushResult r = decide_push(batch, op, recorded, state);
-    if (r.status == "apply") r = apply(*db, batch, op, state, now);
+    auto refused = decide_push(batch, op, recorded, state);
+    PushResult r = refused ? std::move(*refused) : apply(*db, batch, op, state, now);
     r.cursor = cursor;
     results.push_back(std::move(r));
   }

@@ -261,6 +261,9 @@ def test_page_through_the_channel(binary, display, tmp, artefacts):
         check(results['image-outside'].startswith('blocked by img-src'), 'outside image: %s' % results)
         check(results['frame'] == 'refused: desktop command refused: the sender is not the application page',
               'frame: ' + results['frame'])
+        # A file whose name has a space, requested percent-encoded.
+        logo = driver.script("const i = document.getElementById('logo'); return i.complete && i.naturalWidth;")
+        check(isinstance(logo, int) and logo > 0, 'logo not shown: %r' % logo)
         inline = driver.script("return document.getElementById('inline-script').textContent;")
         check(inline == 'bloqueado', 'inline script ran under the policy: ' + inline)
 

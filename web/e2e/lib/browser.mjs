@@ -1,0 +1,27 @@
+import { mkdirSync } from "node:fs";
+import path from "node:path";
+import { chromium } from "playwright-core";
+import { chromiumPath, e2eDir } from "./binaries.mjs";
+
+export const artifactsDir = path.join(e2eDir, "artifacts");
+
+export async function launchBrowser() {
+  const executablePath = chromiumPath();
+  if (!executablePath) throw new Error("Chromium not found: install Debian's chromium package or set QPOS_CHROMIUM");
+  return chromium.launch({
+    executablePath,
+    headless: true,
+    args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run", "--lang=es-CO"],
+  });
+}
+
+export async function newPage(browser, baseURL, viewport = { width: 1440, height: 900 }) {
+  const context = await browser.newContext({ baseURL, viewport, locale: "es-CO", timezoneId: "America/Bogota" });
+  const page = await context.newPage();
+  return { context, page };
+}
+
+export async function screenshot(page, name) {
+  mkdirSync(artifactsDir, { recursive: true });
+  await page.screenshot({ path: path.join(artifactsDir, `${name}.png`), fullPage: false });
+}
