@@ -1,5 +1,6 @@
 #include "json_text.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -33,13 +34,21 @@ void write_stored_double(std::string& out, double value) {
   if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
+// Bytes that a JSON string cannot hold as they are.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = true;
+  table['"'] = table['\\'] = true;
+  return table;
+}();
+
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   std::size_t run = 0;  // start of the pending unescaped bytes
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (!kNeedsEscape[c]) continue;
     out.append(text.data() + run, i - run);
     run = i + 1;
     switch (c) {
@@ -61,40 +70,45 @@ void append_json_string(std::string& out, std::string_view text) {
 }
 
 void append_json_text(std::string& out, const nlohmann::json& value, DoubleWriter write_double) {
-  using value_t = nlohmann::json::value_t;
+  using json = nlohmann::json;
+  // The containers are read directly: this runs for every stored value and
+  // the library's checked accessors cost more than the writing itself.
   switch (value.type()) {
-    case value_t::null:
-    case value_t::discarded:
+    case json::value_t::null:
+    case json::value_t::discarded:
       out += "null";
       return;
-    case value_t::boolean:
-      out += value.get<bool>() ? "true" : "false";
+    case json::value_t::boolean:
+      out += *value.get_ptr<const json::boolean_t*>() ? "true" : "false";
       return;
-    case value_t::number_integer:
-      write_integer(out, value.get<std::int64_t>());
+    case json::value_t::number_integer:
+      write_integer(out, *value.get_ptr<const json::number_integer_t*>());
       return;
-    case value_t::number_unsigned:
-      write_integer(out, value.get<std::uint64_t>());
+    case json::value_t::number_unsigned:
+      write_integer(out, *value.get_ptr<const json::number_unsigned_t*>());
       return;
-    case value_t::number_float:
-      write_double(out, value.get<double>());
+    case json::value_t::number_float:
+      write_double(out, *value.get_ptr<const json::number_float_t*>());
       return;
-    case value_t::string:
-      append_json_string(out, value.get_ref<const std::string&>());
+    case json::value_t::string:
+      append_json_string(out, *value.get_ptr<const json::string_t*>());
       return;
-    case value_t::binary:
+    case json::value_t::binary: {
       // Never produced by the reader; written as its byte array like the library does.
       out += '[';
-      for (std::size_t i = 0; i < value.get_binary().size(); ++i) {
-        if (i) out += ',';
-        write_integer(out, static_cast<unsigned>(value.get_binary()[i]));
+      bool first = true;
+      for (auto byte : *value.get_ptr<const json::binary_t*>()) {
+        if (!first) out += ',';
+        first = false;
+        write_integer(out, static_cast<unsigned>(byte));
       }
       out += ']';
       return;
-    case value_t::array: {
+    }
+    case json::value_t::array: {
       out += '[';
       bool first = true;
-      for (const auto& element : value) {
+      for (const auto& element : *value.get_ptr<const json::array_t*>()) {
         if (!first) out += ',';
         first = false;
         append_json_text(out, element, write_double);
@@ -102,16 +116,16 @@ void append_json_text(std::string& out, const nlohmann::json& value, DoubleWrite
       out += ']';
       return;
     }
-    case value_t::object: {
+    case json::value_t::object: {
       // std::map orders std::string keys by unsigned byte comparison.
       out += '{';
       bool first = true;
-      for (auto it = value.begin(); it != value.end(); ++it) {
+      for (const auto& [key, member] : *value.get_ptr<const json::object_t*>()) {
         if (!first) out += ',';
         first = false;
-        append_json_string(out, it.key());
+        append_json_string(out, key);
         out += ':';
-        append_json_text(out, it.value(), write_double);
+        append_json_text(out, member, write_double);
       }
       out += '}';
       return;

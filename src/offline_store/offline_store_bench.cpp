@@ -2,7 +2,8 @@
 // same run: a durable single-row commit, a 1,000-row upsert in one
 // transaction, and one Argon2id hash with the grant's parameters. The summary
 // after the table gives each operation's rate as a share of its baseline,
-// from the median of three repetitions (the disk's sync time varies a lot).
+// from the median of five interleaved repetitions (the disk's sync time
+// varies a lot), in elapsed time and in processor time.
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -106,7 +107,7 @@ void BM_RawSingleRowCommit(benchmark::State& state) {
   sqlite3_finalize(insert);
   sqlite3_close(db);
 }
-BENCHMARK(BM_RawSingleRowCommit)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawSingleRowCommit)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_Enqueue(benchmark::State& state) {
   Scratch scratch;
@@ -123,7 +124,7 @@ void BM_Enqueue(benchmark::State& state) {
   for (auto _ : state) enqueue();
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Enqueue)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Enqueue)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The same rows that an enqueue writes (outbox, sequence, projection), in
 // the store's own schema and one transaction, without the store around them:
@@ -183,7 +184,7 @@ void BM_RawEnqueueWrites(benchmark::State& state) {
   sqlite3_finalize(projection);
   sqlite3_close(db);
 }
-BENCHMARK(BM_RawEnqueueWrites)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawEnqueueWrites)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // --- Claim 100 and accept each, against the same writes done bare ----------
 
@@ -227,7 +228,7 @@ void BM_RawClaim100Accept100(benchmark::State& state) {
   sqlite3_finalize(accept);
   sqlite3_close(db);
 }
-BENCHMARK(BM_RawClaim100Accept100)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawClaim100Accept100)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_Claim100Accept100(benchmark::State& state) {
   Scratch scratch;
@@ -253,7 +254,7 @@ void BM_Claim100Accept100(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 100);
 }
-BENCHMARK(BM_Claim100Accept100)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Claim100Accept100)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // --- apply_pull of 1,000 events against a bare 1,000-row upsert -----------
 
@@ -285,7 +286,7 @@ void BM_RawUpsert1000(benchmark::State& state) {
   sqlite3_finalize(upsert);
   sqlite3_close(db);
 }
-BENCHMARK(BM_RawUpsert1000)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawUpsert1000)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ApplyPull1000(benchmark::State& state) {
   Scratch scratch;
@@ -303,7 +304,7 @@ void BM_ApplyPull1000(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_ApplyPull1000)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ApplyPull1000)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // --- Grant and resume against one bare Argon2id hash ------------------------
 
@@ -321,7 +322,7 @@ void BM_BareArgon2id(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BareArgon2id)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareArgon2id)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_Grant(benchmark::State& state) {
   Scratch scratch;
@@ -334,7 +335,7 @@ void BM_Grant(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Grant)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Grant)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_Resume(benchmark::State& state) {
   Scratch scratch;
@@ -344,7 +345,7 @@ void BM_Resume(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Resume)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Resume)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Prints the table as usual, then each operation against its baseline.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -354,8 +355,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     for (const auto& run : runs) {
       if (run.error_occurred) continue;
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      const bool single = run.run_type == Run::RT_Iteration && !seconds_.count(run.run_name.function_name);
-      if (median || single) seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      const bool single = run.run_type == Run::RT_Iteration && !real_.count(run.run_name.function_name);
+      if (median || single) {
+        real_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        cpu_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -363,7 +367,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     auto& out = GetOutputStream();
-    out << "\nAgainst the baselines (rate of the operation / rate of the baseline):\n";
+    out << "\nAgainst the baselines, elapsed time (processor time in brackets):\n";
     rate_line(out, "enqueue vs raw single-row commit", "BM_Enqueue", "BM_RawSingleRowCommit", "goal >= 0.8");
     rate_line(out, "enqueue vs its own rows written bare", "BM_Enqueue", "BM_RawEnqueueWrites", "");
     rate_line(out, "claim 100 + 100 accepts vs raw", "BM_Claim100Accept100", "BM_RawClaim100Accept100", "");
@@ -373,16 +377,20 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // Rate of the operation as a share of the baseline's rate.
   void rate_line(std::ostream& out, const char* label, const char* op, const char* base, const char* goal) {
-    if (!seconds_.count(op) || !seconds_.count(base)) return;
-    out << "  " << label << ": " << seconds_[base] / seconds_[op] << (*goal ? "  (" : "") << goal
-        << (*goal ? ")" : "") << "\n";
+    if (!real_.count(op) || !real_.count(base)) return;
+    out << "  " << label << ": rate x" << real_[base] / real_[op] << " [x" << cpu_[base] / cpu_[op] << "]"
+        << (*goal ? "  (" : "") << goal << (*goal ? ")" : "") << "\n";
   }
+  // Time of the operation as a multiple of the baseline's time.
   void time_line(std::ostream& out, const char* label, const char* op, const char* base) {
-    if (!seconds_.count(op) || !seconds_.count(base)) return;
-    out << "  " << label << ": time x" << seconds_[op] / seconds_[base] << "  (goal <= 1.1)\n";
+    if (!real_.count(op) || !real_.count(base)) return;
+    out << "  " << label << ": time x" << real_[op] / real_[base] << " [x" << cpu_[op] / cpu_[base]
+        << "]  (goal <= 1.1)\n";
   }
-  std::map<std::string, double> seconds_;
+  std::map<std::string, double> real_;
+  std::map<std::string, double> cpu_;
 };
 
 }  // namespace

@@ -10,8 +10,8 @@ export interface LocalViewOption<V extends string> {
 export interface LocalViewSwitcherProps<V extends string> {
   label: string;
   options: readonly LocalViewOption<V>[];
-  value: V;
-  onChange(value: V): void;
+  value: NoInfer<V>;
+  onChange(value: NoInfer<V>): void;
   behaviour?: "switcher" | "tabs";
   disabled?: boolean;
 }

@@ -97,7 +97,12 @@ export function TabBar({ tabs, labels, activeId, menuTasks, onActivate, onClose,
                 }}
               >
                 <span>{task.label}</span>
-                {openTasks.has(task.id) ? <span className="shell-taskmenu__badge">Abierta</span> : null}
+                {openTasks.has(task.id) ? (
+                  <>
+                    {" "}
+                    <span className="shell-taskmenu__badge">Abierta</span>
+                  </>
+                ) : null}
               </button>
             ))}
           </div>

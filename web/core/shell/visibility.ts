@@ -66,6 +66,7 @@ const OPERATOR_RULES: Partial<Record<TaskId, (m: OperatorModules) => boolean>> =
   salida: (m) => m.inventoryMovements,
   "reporte-entradas": (m) => m.inventoryMovements,
   "reporte-salidas": (m) => m.inventoryMovements,
+  "reporte-ventas": (m) => m.salesReports,
 };
 
 // Tasks without a rule (product creation, invoice management, settings and

@@ -188,7 +188,9 @@ Result<PullBatch> decode_PullBatch(const nlohmann::json& j);
 Result<Projection> decode_Projection(const nlohmann::json& j);
 Result<CacheWrite> decode_CacheWrite(const nlohmann::json& j);
 
-// Encoders; absent optional members are written as null.
+// Encoders; absent optional members are written as null. The encoding of an
+// OnlineSessionGrant or ResumeSession carries the unlock secret in clear: it
+// exists for building requests, never for logging.
 nlohmann::json to_json(OperationKind kind);
 nlohmann::json to_json(AcceptedPushStatus status);
 nlohmann::json to_json(const Scope& r);

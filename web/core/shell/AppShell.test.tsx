@@ -1,0 +1,231 @@
+import { act, render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { invalidateCommercialBootstrap } from "../api/bootstrap";
+import { broadcastTenantDataChange } from "../api/tenantDataChange";
+import type { AppSession } from "../auth/authTypes";
+import { offlineSyncCoordinator } from "../sync/offlineSyncCoordinator";
+import { signIn, OWNER } from "../testing/hostedSession";
+import { installFakeNetwork, type FakeNetwork } from "../testing/fakeNetwork";
+import { AppShell } from "./AppShell";
+import { DEFAULT_BRANDING, LAUNCH_TENANT_BRANDING } from "./branding";
+import { DEFAULT_OPERATOR_MODULES } from "./visibility";
+
+const TENANT = "11111111-1111-4111-8111-111111111111";
+let network: FakeNetwork;
+let modules: Record<string, boolean>;
+let creditEnabled: boolean;
+
+function session(overrides: Partial<AppSession> = {}): AppSession {
+  return {
+    branding: { ...DEFAULT_BRANDING, taxId: "900123456-7" },
+    canManageBrand: true,
+    role: "owner",
+    tenantId: TENANT,
+    tenantName: "Tienda Demo",
+    email: "dueno@demo.local",
+    userId: OWNER.id,
+    isOfflineSession: false,
+    isSuperAdmin: false,
+    isPublicPreview: false,
+    ...overrides,
+  };
+}
+
+function renderShell(overrides: Partial<AppSession> = {}) {
+  const signOut = vi.fn(async () => undefined);
+  render(<AppShell session={session(overrides)} signOut={signOut} />);
+  return { signOut, user: userEvent.setup() };
+}
+
+const tabNames = () => screen.getAllByRole("tab").map((tab) => tab.textContent);
+const selectedTab = () => screen.getAllByRole("tab").find((tab) => tab.getAttribute("aria-selected") === "true")?.textContent;
+const navigation = () => screen.getByRole("navigation", { name: "Módulos del punto de venta" });
+
+beforeEach(async () => {
+  network = installFakeNetwork();
+  modules = { ...DEFAULT_OPERATOR_MODULES };
+  creditEnabled = true;
+  network.on("GET", "/health/live", { body: { status: "ok" } });
+  network.on("GET", "/v1/commercial/bootstrap", () => ({ body: { creditSettings: { enabled: creditEnabled } } }));
+  network.on("GET", "/rest/v1/tenant_operator_module_visibility", () => ({ body: [{ visible_modules: modules }] }));
+  await signIn(network, OWNER);
+  invalidateCommercialBootstrap(TENANT);
+});
+
+describe("opening tasks", () => {
+  it.each([
+    { answer: "Abrir nueva pestaña", tabs: ["Facturación 1", "Mis clientes", "Facturación 2"], selected: "Facturación 2" },
+    { answer: "Seguir en la abierta", tabs: ["Facturación", "Mis clientes"], selected: "Facturación" },
+    { answer: "Cancelar", tabs: ["Facturación", "Mis clientes"], selected: "Mis clientes" },
+  ])("asks before opening a task twice and honours '$answer'", async ({ answer, tabs, selected }) => {
+    const { user } = renderShell();
+    await user.click(within(navigation()).getByRole("button", { name: "Ranking de clientes" }));
+    await user.click(within(navigation()).getByRole("button", { name: "Nueva venta" }));
+    const dialog = screen.getByRole("dialog", { name: "¿Cómo quieres continuar?" });
+    expect(dialog).toHaveTextContent("Ya tienes Facturación abierta. Puedes continuar allí o abrir otra pestaña independiente para una tarea nueva.");
+    expect(dialog).toHaveTextContent("No se abrirá ninguna ventana externa del navegador.");
+    expect(within(dialog).getByRole("button", { name: "Abrir nueva pestaña" })).toHaveFocus();
+    await user.click(within(dialog).getByRole("button", { name: answer }));
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(tabNames().map((name) => name)).toEqual(tabs);
+    expect(selectedTab()).toBe(selected);
+  });
+
+  it("closes the question with Escape", async () => {
+    const { user } = renderShell();
+    await user.click(within(navigation()).getByRole("button", { name: "Nueva venta" }));
+    await user.keyboard("{Escape}");
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(tabNames()).toEqual(["Facturación"]);
+  });
+
+  it("continues in the most recently opened tab of the task", async () => {
+    const { user } = renderShell();
+    await user.click(within(navigation()).getByRole("button", { name: "Nueva venta" }));
+    await user.click(screen.getByRole("button", { name: "Abrir nueva pestaña" }));
+    await user.click(screen.getByRole("tab", { name: "Facturación 1" }));
+    await user.click(screen.getByRole("button", { name: "Abrir otra tarea" }));
+    const menu = screen.getByRole("menu", { name: "Abrir tarea" });
+    expect(within(menu).getByRole("menuitem", { name: "Facturación Abierta" })).toBeInTheDocument();
+    await user.click(within(menu).getByRole("menuitem", { name: "Facturación Abierta" }));
+    expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Seguir en la abierta" }));
+    expect(selectedTab()).toBe("Facturación 2");
+  });
+
+  it("renames the remaining tab when the first of two closes, and shows the empty workspace after the last", async () => {
+    const { user } = renderShell();
+    await user.click(within(navigation()).getByRole("button", { name: "Nueva venta" }));
+    await user.click(screen.getByRole("button", { name: "Abrir nueva pestaña" }));
+    await user.click(screen.getByRole("button", { name: "Cerrar Facturación 1" }));
+    expect(tabNames()).toEqual(["Facturación"]);
+    await user.click(screen.getByRole("button", { name: "Cerrar Facturación" }));
+    expect(screen.getByRole("heading", { name: "Abre una tarea para comenzar" })).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Crear producto" }));
+    expect(tabNames()).toEqual(["Crear producto"]);
+  });
+
+  it("keeps every open page mounted and shows only the active one", async () => {
+    const { user } = renderShell();
+    await user.click(within(navigation()).getByRole("button", { name: "Cuadre de caja" }));
+    const panels = await screen.findAllByRole("tabpanel", { hidden: true });
+    expect(panels).toHaveLength(2);
+    expect(panels.filter((panel) => !panel.hidden)).toHaveLength(1);
+    expect(await screen.findByRole("heading", { name: "Este módulo todavía no está disponible" })).toBeVisible();
+    expect(screen.getByText(/Cuadre de caja llegará en una próxima versión/)).toBeVisible();
+  });
+
+  it("moves between tabs with the arrow, Home and End keys", async () => {
+    const { user } = renderShell();
+    await user.click(within(navigation()).getByRole("button", { name: "Ranking de clientes" }));
+    await user.click(within(navigation()).getByRole("button", { name: "Cuadre de caja" }));
+    screen.getByRole("tab", { name: "Cuadre de caja" }).focus();
+    await user.keyboard("{ArrowRight}");
+    expect(screen.getByRole("tab", { name: "Facturación" })).toHaveFocus();
+    expect(selectedTab()).toBe("Facturación");
+    await user.keyboard("{ArrowLeft}");
+    expect(selectedTab()).toBe("Cuadre de caja");
+    await user.keyboard("{Home}");
+    expect(selectedTab()).toBe("Facturación");
+    await user.keyboard("{End}");
+    expect(screen.getByRole("tab", { name: "Cuadre de caja" })).toHaveFocus();
+  });
+});
+
+describe("operator modules", () => {
+  it("shows an operator the default modules only, without management entries", async () => {
+    const { user } = renderShell({ role: "cashier", canManageBrand: false });
+    await waitFor(() => expect(network.to("GET", "/rest/v1/tenant_operator_module_visibility")).toHaveLength(1));
+    expect(within(navigation()).queryByRole("button", { name: "Crear productos" })).not.toBeInTheDocument();
+    expect(within(navigation()).queryByRole("button", { name: "Gestionar facturas" })).not.toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Configuración" })).not.toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Abrir otra tarea" }));
+    const items = within(screen.getByRole("menu")).getAllByRole("menuitem").map((item) => item.textContent);
+    expect(items).toEqual(["×", "Facturación Abierta", "Pedidos y rutas", "Devoluciones", "Mis clientes", "Cartera", "Anticipos", "Cuadre de caja"]);
+  });
+
+  it("follows the topic 'operator-modules': Inventario appears, then its tabs close when it goes", async () => {
+    const { user } = renderShell({ role: "cashier", canManageBrand: false });
+    await waitFor(() => expect(network.to("GET", "/rest/v1/tenant_operator_module_visibility")).toHaveLength(1));
+    expect(within(navigation()).queryByRole("button", { name: "Inventario" })).not.toBeInTheDocument();
+
+    modules = { ...modules, inventory: true };
+    act(() => broadcastTenantDataChange(TENANT, ["operator-modules"]));
+    await user.click(await within(navigation()).findByRole("button", { name: "Inventario" }));
+    expect(selectedTab()).toBe("Inventario");
+
+    modules = { ...modules, inventory: false };
+    act(() => broadcastTenantDataChange(TENANT, ["operator-modules"]));
+    await waitFor(() => expect(tabNames()).toEqual(["Facturación"]));
+    expect(selectedTab()).toBe("Facturación");
+  });
+
+  it("falls back to the defaults when the read fails", async () => {
+    network.on("GET", "/rest/v1/tenant_operator_module_visibility", { status: 500, body: { message: "down" } });
+    renderShell({ role: "cashier", canManageBrand: false });
+    await waitFor(() => expect(network.to("GET", "/rest/v1/tenant_operator_module_visibility").length).toBeGreaterThan(0));
+    expect(within(navigation()).getByRole("button", { name: "Cuadre de caja" })).toBeInTheDocument();
+  });
+
+  it("does not read the modules for full-access users", async () => {
+    renderShell();
+    await screen.findByText("API conectada");
+    expect(network.to("GET", "/rest/v1/tenant_operator_module_visibility")).toHaveLength(0);
+  });
+});
+
+describe("sidebar state", () => {
+  it("shows Cartera only while credit sales are enabled, re-reading on 'commercial'", async () => {
+    renderShell();
+    expect(await within(navigation()).findByRole("button", { name: "Cartera" })).toBeInTheDocument();
+    creditEnabled = false;
+    invalidateCommercialBootstrap(TENANT);
+    act(() => broadcastTenantDataChange(TENANT, ["commercial"]));
+    await waitFor(() => expect(within(navigation()).queryByRole("button", { name: "Cartera" })).not.toBeInTheDocument());
+  });
+
+  it.each([
+    { status: 200, label: "API conectada", state: "online" },
+    { status: 503, label: "API unavailable", state: "unavailable" },
+  ])("reports the service as $state after one check", async ({ status, label, state }) => {
+    network.on("GET", "/health/live", { status, body: { status: "ok" } });
+    renderShell();
+    expect(screen.getByText("API checking")).toHaveAttribute("data-state", "checking");
+    expect(await screen.findByText(label)).toHaveAttribute("data-state", state);
+    expect(network.to("GET", "/health/live")).toHaveLength(1);
+  });
+
+  it("follows the sync snapshot of the shell's tenant", async () => {
+    renderShell();
+    await waitFor(() => expect(offlineSyncCoordinator.getSnapshot().tenantId).toBe(TENANT));
+    act(() => offlineSyncCoordinator.updateSnapshot({ phase: "syncing", pendingCount: 3, conflictCount: 0, errorCount: 0, tenantId: TENANT }));
+    expect(screen.getByRole("status", { name: "Sincronización: Sincronizando. 3 operaciones pendientes" })).toBeInTheDocument();
+  });
+
+  it("shows the e-mail, signs out and opens Mi cuenta from the brand button", async () => {
+    const { user, signOut } = renderShell();
+    expect(screen.getByText("dueno@demo.local")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Cerrar sesión" }));
+    expect(signOut).toHaveBeenCalledTimes(1);
+    network.on("GET", "/v1/account/identity", { body: { email: "dueno@demo.local", username: "dueno" } });
+    await user.click(screen.getByRole("button", { name: "Abrir Mi cuenta" }));
+    expect(screen.getByRole("dialog", { name: "Tienda Demo" })).toBeInTheDocument();
+  });
+});
+
+describe("branding", () => {
+  it("applies the palette as custom properties and shows the logo", () => {
+    renderShell({ branding: { ...LAUNCH_TENANT_BRANDING, logoUrl: "/logo.png", taxId: "901" }, tenantName: "Zelvarín" });
+    const root = document.querySelector<HTMLElement>(".app-shell");
+    expect(root?.style.getPropertyValue("--color-accent")).toBe("#C4262C");
+    expect(root?.style.getPropertyValue("--color-surface")).toBe("#FAF6F0");
+    expect(screen.getByRole("img", { name: "Logo de Zelvarín" })).toHaveAttribute("src", "/logo.png");
+    expect(screen.getByText("NIT 901")).toBeInTheDocument();
+  });
+
+  it("shows the tenant's initials without a logo", () => {
+    renderShell({ tenantName: "Tienda Demo Norte" });
+    expect(within(screen.getByRole("button", { name: "Abrir Mi cuenta" })).getByText("TDN")).toBeInTheDocument();
+  });
+});
