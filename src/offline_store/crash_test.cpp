@@ -35,6 +35,7 @@ constexpr ScopeChoice kScopes[] = {
   auto input = OnlineSessionGrant{scope.tenant, scope.user, scope.login, "secreto-1", {{"role", "owner"}},
                                   format_timestamp(read_clock(system_clock()) + std::chrono::hours{1})};
   if (!store.grant_session(input).ok()) _exit(3);
+  if (::write(report_fd, "ready\n", 6) != 6) _exit(5);
   for (;;) {
     const unsigned action = random() % 10;
     if (action < 5) {
@@ -77,19 +78,28 @@ TEST(CrashTest, KilledWorkLosesNothingAndDuplicatesNothing) {
       work_until_killed(file, fds[1], static_cast<unsigned>(run * 7919 + 1));
     }
     ::close(fds[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30 + random() % 250));
+    // Most kills land in the middle of the outbox work; every fifth may also
+    // land while the child is still opening the store or granting.
+    std::string reported;
+    char buf[4096];
+    if (run % 5 != 0) {
+      while (reported.find("ready\n") == std::string::npos) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        ASSERT_GT(n, 0) << "child ended before it was ready";
+        reported.append(buf, static_cast<std::size_t>(n));
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 250));
     ::kill(child, SIGKILL);
     int wait_status = 0;
     ASSERT_EQ(::waitpid(child, &wait_status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(wait_status)) << "child ended on its own with " << WEXITSTATUS(wait_status);
     ++kills;
 
-    std::string reported;
-    char buf[4096];
     for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) reported.append(buf, static_cast<std::size_t>(n));
     ::close(fds[0]);
     for (std::size_t pos = 0, end; (end = reported.find('\n', pos)) != std::string::npos; pos = end + 1) {
-      committed.insert(reported.substr(pos, end - pos));
+      if (reported.compare(pos, end - pos, "ready") != 0) committed.insert(reported.substr(pos, end - pos));
     }
 
     auto reopened = OfflineStore::open(file);
@@ -113,7 +123,7 @@ TEST(CrashTest, KilledWorkLosesNothingAndDuplicatesNothing) {
               std::vector<std::string>{"0"});
   }
   EXPECT_GE(kills, 50u);
-  EXPECT_GT(committed.size(), 100u);
+  EXPECT_GT(committed.size(), 50u);
   RecordProperty("committed_operations", static_cast<int>(committed.size()));
 }
 

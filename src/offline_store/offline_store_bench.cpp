@@ -288,6 +288,54 @@ void BM_RawUpsert1000(benchmark::State& state) {
 }
 BENCHMARK(BM_RawUpsert1000)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The same 1,000 projection rows and the cursor that apply_pull writes, in the
+// store's own table and one transaction, without the store around them.
+void BM_RawPullWrites(benchmark::State& state) {
+  Scratch scratch;
+  if (!qs::OfflineStore::open(scratch.dir / "raw.sqlite3").ok()) std::abort();  // creates the schema
+  sqlite3* db = raw_connection(scratch, "SELECT 1");
+  sqlite3_stmt *upsert = nullptr, *cursor = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO local_projections VALUES ('tenant-a', 'user-a', ?1, 'sale.create', ?2, ?3, ?4, "
+                     "'synced', NULL, ?5) ON CONFLICT(tenant_id, user_id, device_id, kind, aggregate_key) DO UPDATE "
+                     "SET value_json=excluded.value_json, revision=excluded.revision, sync_status=excluded.sync_status, "
+                     "updated_at=excluded.updated_at",
+                     -1, &upsert, nullptr);
+  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO sync_cursors VALUES ('tenant-a', 'user-a', ?1, 'core', ?2, ?3)", -1,
+                     &cursor, nullptr);
+  const std::string device = qs::random_uuid_v4();
+  std::vector<std::string> keys, bodies;
+  for (int i = 0; i < 1000; ++i) {
+    keys.push_back("sale:" + std::to_string(i));
+    bodies.push_back(qs::stored_json_text(sale_payload(i)));
+  }
+  std::int64_t version = 0;
+  for (auto _ : state) {
+    ++version;
+    const std::string now = qs::format_timestamp(qs::read_clock(qs::system_clock()));
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < 1000; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      sqlite3_bind_text(upsert, 1, device.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(upsert, 2, keys[at].c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(upsert, 3, bodies[at].c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int64(upsert, 4, version);
+      sqlite3_bind_text(upsert, 5, now.c_str(), -1, SQLITE_STATIC);
+      step_done(upsert);
+    }
+    sqlite3_bind_text(cursor, 1, device.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int64(cursor, 2, version);
+    sqlite3_bind_text(cursor, 3, now.c_str(), -1, SQLITE_STATIC);
+    step_done(cursor);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+  sqlite3_finalize(upsert);
+  sqlite3_finalize(cursor);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_RawPullWrites)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+
 void BM_ApplyPull1000(benchmark::State& state) {
   Scratch scratch;
   auto store = granted_store(scratch);
@@ -372,6 +420,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     rate_line(out, "enqueue vs its own rows written bare", "BM_Enqueue", "BM_RawEnqueueWrites", "");
     rate_line(out, "claim 100 + 100 accepts vs raw", "BM_Claim100Accept100", "BM_RawClaim100Accept100", "");
     rate_line(out, "apply_pull 1000 vs raw 1000-row upsert", "BM_ApplyPull1000", "BM_RawUpsert1000", "goal >= 0.5");
+    rate_line(out, "apply_pull 1000 vs its own rows written bare", "BM_ApplyPull1000", "BM_RawPullWrites", "");
     time_line(out, "grant vs bare Argon2id", "BM_Grant", "BM_BareArgon2id");
     time_line(out, "resume vs bare Argon2id", "BM_Resume", "BM_BareArgon2id");
   }
