@@ -3,7 +3,9 @@
 
 #include "offline_store/offline_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -23,6 +25,24 @@ Status restrict_mode(const std::filesystem::path& path, mode_t mode) {
   return {};
 }
 
+// A folder shared between users, such as /tmp, carries the sticky bit.
+// Making it owner-only would lock every other user and program out of it, so
+// the store keeps its hands off such a folder; its own file is still private.
+bool is_shared_directory(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
+}
+
+// Creates a missing store file owner-only from the start, so that it is never
+// readable by others, not even between its creation and the mode change.
+// Failures are left to SQLite, which reports them in its own words; a URI
+// file name is left to SQLite altogether.
+void create_private_file(const std::filesystem::path& path) {
+  if (path.native().rfind("file:", 0) == 0) return;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
 }  // namespace
 
 OfflineStore::OfflineStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -36,8 +56,11 @@ Result<std::unique_ptr<OfflineStore>> OfflineStore::open(const std::filesystem::
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
     if (ec) return fail(ec.message());
-    if (Status s = restrict_mode(parent, 0700); !s.ok()) return s.failure();
+    if (!is_shared_directory(parent)) {
+      if (Status s = restrict_mode(parent, 0700); !s.ok()) return s.failure();
+    }
   }
+  create_private_file(path);
 
   auto connection = sqlite::Connection::open(path.string());
   if (!connection.ok()) return connection.failure();

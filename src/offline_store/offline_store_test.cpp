@@ -25,6 +25,18 @@ TEST_F(OpenTest, CreatesMissingDirectoryAndFileOwnerOnly) {
   EXPECT_EQ(sql("SELECT value FROM local_metadata WHERE key='schema_version'"), std::vector<std::string>{"1"});
 }
 
+TEST_F(OpenTest, LeavesASharedStickyFolderAsItIs) {
+  const std::filesystem::path shared = dir_.path() / "shared";
+  std::filesystem::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  auto opened = OfflineStore::open(shared / "offline-core.sqlite3", clock_.clock());
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  struct stat st {};
+  ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 01777u);
+  EXPECT_EQ(mode_of(shared / "offline-core.sqlite3"), 0600u);
+}
+
 TEST_F(OpenTest, DeviceIdentityIsAStableLowerCaseUuid) {
   auto first = store_->device_id();
   ASSERT_TRUE(first.ok());
