@@ -77,10 +77,11 @@ void CommandBridge::dispatch(platform::ChannelMessage message) {
 }
 
 std::string reply_envelope(const commands::CommandReply& reply) {
-  json envelope = reply.ok ? json{{"ok", true}, {"result", reply.result}}
-                           : json{{"ok", false}, {"error", reply.error}};
+  using ordered = nlohmann::ordered_json;
+  ordered envelope = reply.ok ? ordered{{"ok", true}, {"result", reply.result}}
+                              : ordered{{"ok", false}, {"error", reply.error}};
   // Store texts are UTF-8; a stray invalid byte must not lose the answer.
-  return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
+  return envelope.dump(-1, ' ', false, ordered::error_handler_t::replace);
 }
 
 std::string bridge_script(const std::string& channel_name, const std::string& token) {

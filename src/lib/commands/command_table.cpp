@@ -38,7 +38,7 @@ const CommandSpec* find_command(std::string_view name) {
   return nullptr;
 }
 
-CommandReply success(nlohmann::json result) { return CommandReply{true, std::move(result), {}}; }
+CommandReply success(nlohmann::ordered_json result) { return CommandReply{true, std::move(result), {}}; }
 CommandReply failure(std::string error) { return CommandReply{false, nullptr, std::move(error)}; }
 
 }  // namespace quarvel::commands::detail

@@ -46,7 +46,7 @@ const CommandSpec* find_command(std::string_view name);
 inline constexpr std::string_view kStoreNotReady = "offline store is not initialized";
 inline constexpr std::string_view kNoMainWindow = "No encontramos la ventana principal para imprimir.";
 
-CommandReply success(nlohmann::json result);
+CommandReply success(nlohmann::ordered_json result);
 CommandReply failure(std::string error);
 
 }  // namespace quarvel::commands::detail

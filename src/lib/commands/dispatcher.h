@@ -13,10 +13,11 @@
 
 namespace quarvel::commands {
 
-// The answer to one invocation: a JSON result, or one error text.
+// The answer to one invocation: a JSON result, or one error text. The result
+// keeps the member order in which records list their fields.
 struct CommandReply {
   bool ok = false;
-  nlohmann::json result;  // meaningful when ok
+  nlohmann::ordered_json result;  // meaningful when ok
   std::string error;      // meaningful when !ok; passed to the page unchanged
 };
 

@@ -1,5 +1,6 @@
 #include "commands/dispatcher.h"
 
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -108,8 +109,15 @@ TEST(Dispatcher, UnknownCommandsAndNonObjectArgumentsAreRefused) {
   EXPECT_EQ(operations->load(), 0);
 }
 
+std::vector<std::string> keys_of(const nlohmann::ordered_json& record) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : record.items()) keys.push_back(key);
+  return keys;
+}
+
 // One pass over every store command with a real store: results are
-// serialised as the page expects and store texts pass unchanged.
+// serialised as the page expects, members in the order the records list
+// them, and store texts pass unchanged.
 TEST(Dispatcher, StoreCommandsRoundTrip) {
   Harness harness;
   auto device = harness.call("desktop_offline_device_id");
@@ -125,11 +133,16 @@ TEST(Dispatcher, StoreCommandsRoundTrip) {
   EXPECT_EQ(grant.result["tenantId"], grant_input()["tenantId"]);
   EXPECT_EQ(grant.result["deviceId"], device.result);
   EXPECT_EQ(grant.result["permissionSnapshot"], json({{"role", "owner"}}));
+  EXPECT_EQ(keys_of(grant.result),
+            (std::vector<std::string>{"tenantId", "userId", "deviceId", "permissionSnapshot", "expiresAt"}));
 
   auto enqueued = harness.call("desktop_offline_enqueue", {{"input", enqueue_input()}});
   ASSERT_TRUE(enqueued.ok) << enqueued.error;
   EXPECT_EQ(enqueued.result["sequence"], 1);
   EXPECT_EQ(enqueued.result["kind"], "sale.create");
+  EXPECT_EQ(keys_of(enqueued.result),
+            (std::vector<std::string>{"id", "sequence", "deviceId", "kind", "aggregateKey", "baseVersion",
+                                      "occurredAt", "payload", "payloadHash"}));
   const std::string id = enqueued.result["id"];
 
   auto claimed = harness.call("desktop_offline_claim", {{"limit", 0}});
@@ -141,6 +154,8 @@ TEST(Dispatcher, StoreCommandsRoundTrip) {
   auto status = harness.call("desktop_offline_status");
   ASSERT_TRUE(status.ok) << status.error;
   EXPECT_EQ(status.result["inFlight"], 1);
+  EXPECT_EQ(keys_of(status.result), (std::vector<std::string>{"cursor", "pending", "inFlight", "retryWait",
+                                                               "conflicts", "failed", "dianPendingCloud"}));
 
   auto accepted = harness.call("desktop_offline_accept",
                                {{"input", {{"operationId", id}, {"status", "applied"}, {"cursor", 7}}}});

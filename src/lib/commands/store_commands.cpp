@@ -15,19 +15,21 @@ namespace {
 namespace os = offline_store;
 using nlohmann::json;
 
-json to_reply_json(const std::string& text) { return text; }
-json to_reply_json(const json& value) { return value; }
+using ordered = nlohmann::ordered_json;
+
+ordered to_reply_json(const std::string& text) { return text; }
+ordered to_reply_json(const json& value) { return value; }
 template <class Record>
-json to_reply_json(const Record& record) {
-  return os::to_json(record);
+ordered to_reply_json(const Record& record) {
+  return os::to_ordered_json(record);
 }
 template <class T>
-json to_reply_json(const std::optional<T>& value) {
-  return value ? to_reply_json(*value) : json(nullptr);
+ordered to_reply_json(const std::optional<T>& value) {
+  return value ? to_reply_json(*value) : ordered(nullptr);
 }
 template <class T>
-json to_reply_json(const std::vector<T>& items) {
-  json array = json::array();
+ordered to_reply_json(const std::vector<T>& items) {
+  ordered array = ordered::array();
   for (const auto& item : items) array.push_back(to_reply_json(item));
   return array;
 }

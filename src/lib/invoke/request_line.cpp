@@ -7,7 +7,10 @@ using nlohmann::json;
 namespace {
 
 // Answers must always be writable, whatever bytes an error text carries.
-std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+template <class Json>
+std::string dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 std::string error_line(const std::optional<json>& id, const std::string& text) {
   commands::CommandReply reply;
@@ -53,7 +56,7 @@ std::string reply_line(const std::optional<json>& id, const commands::CommandRep
   if (reply.ok) {
     line += "\"ok\":" + dump(reply.result);
   } else {
-    line += "\"error\":" + dump(reply.error);
+    line += "\"error\":" + dump(json(reply.error));
   }
   line += "}";
   return line;
