@@ -1,11 +1,11 @@
 #include "commands/dispatcher.h"
 
-#include <vector>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "commands/test_support.h"
 #include "external_links/official_links.h"

@@ -44,11 +44,17 @@ export function useAuthGate(): AuthGateController {
   const evaluatedUser = useRef<string | null>(null);
   const credentials = useRef<GrantCredentials | null>(null);
   const recoveryActive = useRef(false);
+  const stateRef = useRef(state);
+  stateRef.current = state;
 
   const evaluate = useCallback(
     async (hosted: SupabaseClient, session: Session | null) => {
       if (!mounted.current) return;
       if (!session) {
+        // An offline session does not rest on the hosted one: a stale hosted
+        // session that lapses must not throw the counter out mid-sale. Only
+        // signOut ends it.
+        if (stateRef.current.kind === "offline-ready") return;
         evaluatedUser.current = null;
         setState(noSessionState());
         return;
@@ -57,13 +63,17 @@ export function useAuthGate(): AuthGateController {
         setState({ kind: "password-recovery" });
         return;
       }
-      setState({ kind: "loading-access" });
       const user = session.user;
+      // A fresh look at the signed-in user (a changed password, another
+      // window's sign-in) keeps the shell on screen until the answer is in,
+      // so open tabs and drafts survive it.
+      const silent = evaluatedUser.current === user.id && stateRef.current.kind === "ready";
+      if (!silent) setState({ kind: "loading-access" });
       let drafts;
       try {
         drafts = await readActiveMemberships(hosted, user.id);
       } catch {
-        if (!mounted.current) return;
+        if (!mounted.current || silent) return;
         setState(isDesktopShell() && !isBrowserOnline() ? { kind: "offline-unlock" } : { kind: "access-error", message: MEMBERSHIPS_READ_FAILED });
         return;
       }
@@ -112,7 +122,9 @@ export function useAuthGate(): AuthGateController {
       }
       nextTurn(() => void evaluate(client, session));
     });
-    if (isLaunchUnlocked()) {
+    // A recovery link usually opens a new window, where the launch key is not
+    // set yet; its session is the one the link just installed.
+    if (isLaunchUnlocked() || hasRecoveryQuery()) {
       client.auth.getSession().then(
         ({ data: current }) => void evaluate(client, current.session),
         () => void evaluate(client, null),
@@ -144,6 +156,7 @@ export function useAuthGate(): AuthGateController {
 
   const signOut = useCallback(async () => {
     setLaunchUnlocked(false);
+    credentials.current = null;
     if (isDesktopShell()) {
       // A grant that cannot be revoked keeps the user signed in rather than
       // leaving an unlockable device behind a signed-out screen.

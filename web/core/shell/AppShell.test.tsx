@@ -5,6 +5,7 @@ import { invalidateCommercialBootstrap } from "../api/bootstrap";
 import { broadcastTenantDataChange } from "../api/tenantDataChange";
 import type { AppSession } from "../auth/authTypes";
 import { offlineSyncCoordinator } from "../sync/offlineSyncCoordinator";
+import { FakeDesktopStore } from "../testing/fakeDesktopStore";
 import { signIn, OWNER } from "../testing/hostedSession";
 import { installFakeNetwork, type FakeNetwork } from "../testing/fakeNetwork";
 import { AppShell } from "./AppShell";
@@ -80,6 +81,16 @@ describe("opening tasks", () => {
     expect(tabNames()).toEqual(["Facturación"]);
   });
 
+  it("closes the task menu with its × and with a click elsewhere", async () => {
+    const { user } = renderShell();
+    await user.click(screen.getByRole("button", { name: "Abrir otra tarea" }));
+    await user.click(screen.getByRole("menuitem", { name: "Ocultar menú de tareas" }));
+    expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Abrir otra tarea" }));
+    await user.click(screen.getByRole("heading", { name: "Este módulo todavía no está disponible" }));
+    expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+  });
+
   it("continues in the most recently opened tab of the task", async () => {
     const { user } = renderShell();
     await user.click(within(navigation()).getByRole("button", { name: "Nueva venta" }));
@@ -114,6 +125,18 @@ describe("opening tasks", () => {
     expect(panels.filter((panel) => !panel.hidden)).toHaveLength(1);
     expect(await screen.findByRole("heading", { name: "Este módulo todavía no está disponible" })).toBeVisible();
     expect(screen.getByText(/Cuadre de caja llegará en una próxima versión/)).toBeVisible();
+  });
+
+  it("lets a parent entry jump back to its group's current view", async () => {
+    const { user } = renderShell();
+    await user.click(within(navigation()).getByRole("button", { name: "Anticipos" }));
+    await user.click(screen.getByRole("tab", { name: "Facturación" }));
+    await user.click(within(navigation()).getByRole("button", { name: "Mis clientes" }));
+    expect(selectedTab()).toBe("Anticipos");
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    // On its own module the parent folds its entries instead.
+    await user.click(within(navigation()).getByRole("button", { name: "Mis clientes" }));
+    expect(within(navigation()).queryByRole("button", { name: "Anticipos" })).not.toBeInTheDocument();
   });
 
   it("moves between tabs with the arrow, Home and End keys", async () => {
@@ -211,6 +234,19 @@ describe("sidebar state", () => {
     network.on("GET", "/v1/account/identity", { body: { email: "dueno@demo.local", username: "dueno" } });
     await user.click(screen.getByRole("button", { name: "Abrir Mi cuenta" }));
     expect(screen.getByRole("dialog", { name: "Tienda Demo" })).toBeInTheDocument();
+  });
+});
+
+describe("offline transport", () => {
+  it.each([
+    { isOfflineSession: false, asked: 1 },
+    { isOfflineSession: true, asked: 0 },
+  ])("in the desktop shell asks the capabilities $asked time(s) when offline is $isOfflineSession", async ({ isOfflineSession, asked }) => {
+    new FakeDesktopStore().install();
+    network.on("GET", "/v1/offline/capabilities", { body: { cloudWorkerReady: false } });
+    renderShell({ isOfflineSession });
+    await screen.findByText(/API (conectada|unavailable)/);
+    await waitFor(() => expect(network.to("GET", "/v1/offline/capabilities")).toHaveLength(asked));
   });
 });
 

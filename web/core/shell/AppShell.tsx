@@ -14,7 +14,7 @@ import { sidebarGroups } from "./sidebarModel";
 import { TabBar } from "./TabBar";
 import { activateTab, closeTab, initialTabs, keepVisibleTabs, lastTabOf, openTab, tabLabels, type TabsState } from "./tabs";
 import { TaskPanel } from "./TaskPanel";
-import { taskById, type TaskId } from "./tasks";
+import { moduleViews, taskById, type TaskId } from "./tasks";
 import { useAssistantToggle } from "./useAssistantToggle";
 import { useCreditFlag } from "./useCreditFlag";
 import { useOperatorModules } from "./useOperatorModules";
@@ -149,6 +149,7 @@ export function AppShell({ session, signOut }: AppShellProps) {
               taskId: tab.taskId,
               taskLabel: task.label,
               view: task.view,
+              ...moduleViews(task),
               role,
               isDirection,
               canManage: session.canManageBrand,

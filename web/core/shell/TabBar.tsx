@@ -17,6 +17,16 @@ export function TabBar({ tabs, labels, activeId, menuTasks, onActivate, onClose,
   const [menuOpen, setMenuOpen] = useState(false);
   const [focusTarget, setFocusTarget] = useState<string | null>(null);
 
+  const menu = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!menuOpen) return undefined;
+    const closeOutside = (event: PointerEvent) => {
+      if (!menu.current?.contains(event.target as Node)) setMenuOpen(false);
+    };
+    document.addEventListener("pointerdown", closeOutside);
+    return () => document.removeEventListener("pointerdown", closeOutside);
+  }, [menuOpen]);
+
   useEffect(() => {
     if (focusTarget === null) return;
     tabRefs.current.get(focusTarget)?.focus();
@@ -66,7 +76,7 @@ export function TabBar({ tabs, labels, activeId, menuTasks, onActivate, onClose,
           );
         })}
       </div>
-      <div className="shell-taskmenu">
+      <div className="shell-taskmenu" ref={menu}>
         <button
           type="button"
           className="shell-taskmenu__open"

@@ -1,5 +1,5 @@
 import type { TenantBranding } from "./branding";
-import type { TaskId } from "./tasks";
+import type { CustomerView, InventoryView, InvoicingView, PurchasingView, TaskId } from "./tasks";
 
 // A delivery order handed to a new sale tab; its fields belong to the
 // deliveries page.
@@ -13,6 +13,11 @@ export interface ShellPageProps {
   taskId: TaskId;
   taskLabel: string;
   view: string | undefined;
+  // The same sub-view under the name its module's page reads.
+  invoicingView: InvoicingView | undefined;
+  customerView: CustomerView | undefined;
+  inventoryView: InventoryView | undefined;
+  purchasingView: PurchasingView | undefined;
   role: string;
   isDirection: boolean;
   canManage: boolean;

@@ -125,3 +125,20 @@ export function loadingCopy(task: TaskId | "rutas"): LoadingCopy {
   const kicker = task === "rutas" ? "Rutas" : taskById(task).label;
   return { kicker, ...LOADING_COPY[task] };
 }
+
+export interface ModuleViews {
+  invoicingView: InvoicingView | undefined;
+  customerView: CustomerView | undefined;
+  inventoryView: InventoryView | undefined;
+  purchasingView: PurchasingView | undefined;
+}
+
+export function moduleViews(task: TaskDefinition): ModuleViews {
+  const of = (module: TaskModule) => (task.module === module ? task.view : undefined);
+  return {
+    invoicingView: of("facturacion") as InvoicingView | undefined,
+    customerView: of("clientes") as CustomerView | undefined,
+    inventoryView: of("entrada") as InventoryView | undefined,
+    purchasingView: of("compras") as PurchasingView | undefined,
+  };
+}

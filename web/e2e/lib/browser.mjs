@@ -1,9 +1,10 @@
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { chromium } from "playwright-core";
-import { chromiumPath, e2eDir } from "./binaries.mjs";
+import { chromiumPath } from "./binaries.mjs";
+import { artifactsDir } from "./paths.mjs";
 
-export const artifactsDir = path.join(e2eDir, "artifacts");
+export { artifactsDir } from "./paths.mjs";
 
 export async function launchBrowser() {
   const executablePath = chromiumPath();

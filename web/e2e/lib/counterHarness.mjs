@@ -1,6 +1,9 @@
+import { rmSync } from "node:fs";
+import path from "node:path";
 import { findBinary } from "./binaries.mjs";
 import { buildWebFor } from "./buildWeb.mjs";
-import { launchBrowser } from "./browser.mjs";
+import { after, before } from "node:test";
+import { launchBrowser, newPage } from "./browser.mjs";
 import { freePort, startService } from "./service.mjs";
 
 export const DEMO_PASSWORD = process.env.QUARVEL_DEMO_PASSWORD ?? "demo1234";
@@ -12,12 +15,16 @@ export async function startCounter() {
   if (!binary) throw new Error("quarvel-pos-service not found: build it (make build) or set QPOS_SERVICE_BIN");
   const port = await freePort();
   const { outDir } = buildWebFor(port);
-  const service = await startService({ binary, port, webRoot: outDir });
+  // Each run builds for its own port; the build goes when the run ends.
+  const removeBuild = () => rmSync(path.dirname(outDir), { recursive: true, force: true });
+  let service;
   let browser;
   try {
+    service = await startService({ binary, port, webRoot: outDir });
     browser = await launchBrowser();
   } catch (error) {
-    await service.stop();
+    await service?.stop();
+    removeBuild();
     throw error;
   }
   return {
@@ -26,6 +33,7 @@ export async function startCounter() {
     async stop() {
       await browser.close().catch(() => undefined);
       await service.stop();
+      removeBuild();
     },
   };
 }
@@ -48,4 +56,34 @@ export async function waitForShell(page) {
 
 export async function tabNames(page) {
   return page.getByRole("tab").allTextContents();
+}
+
+// Registers the hooks of one test file: a counter for the whole file.
+export function useCounter() {
+  let counter;
+  before(async () => {
+    counter = await startCounter();
+  });
+  after(async () => {
+    await counter?.stop();
+  });
+  return {
+    get browser() {
+      return counter.browser;
+    },
+    get url() {
+      return counter.url;
+    },
+    newPage(viewport) {
+      return newPage(counter.browser, counter.url, viewport);
+    },
+    // Every test is a fresh launch: a new browser context has no window
+    // session.
+    async launch(viewport) {
+      const opened = await newPage(counter.browser, counter.url, viewport);
+      await opened.page.goto("/");
+      await opened.page.getByRole("heading", { name: "Abre tu caja" }).waitFor();
+      return opened;
+    },
+  };
 }
