@@ -10,7 +10,8 @@ const settings = readWebBuildSettings(webDir);
 
 export default defineConfig({
   root: webDir,
-  base: "./",
+  // Absolute asset addresses, so a reload on any inner route still finds them.
+  base: "/",
   plugins: [react()],
   define: {
     __QPOS_BUILD_SETTINGS__: JSON.stringify(settings),
