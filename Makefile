@@ -46,9 +46,12 @@ test-fuzz: bootstrap
 	cmake --build $(BUILD)/fuzz -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(BUILD)/fuzz -L fuzz --output-on-failure
 
+# The web suites, then the end-to-end tests in a real browser and in the real
+# desktop shell (they need the binaries of the build above).
 test-web: build
 ifneq ($(HAVE_WEB),)
 	cd web && npm test
+	cd web/e2e && npm test
 endif
 
 bench: build

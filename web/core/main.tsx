@@ -7,10 +7,9 @@ import "./base.css";
 startSyncScheduler();
 
 const root = document.getElementById("root");
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <App />
-    </StrictMode>,
-  );
-}
+if (!root) throw new Error("Root element not found.");
+createRoot(root).render(
+  <StrictMode>
+    <App />
+  </StrictMode>,
+);

@@ -1,0 +1,113 @@
+// A small client of the W3C WebDriver protocol, enough to drive the desktop
+// shell through WebKitWebDriver with --automation.
+import { spawn } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { artifactsDir } from "./paths.mjs";
+import { freePort } from "./service.mjs";
+
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+export async function waitFor(what, predicate, timeoutMs = 30_000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      last = await predicate();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+  throw new Error(`timed out waiting for ${what}${last instanceof Error ? `: ${last.message}` : ""}`);
+}
+
+export class DesktopSession {
+  static async start({ binary, env }) {
+    const port = await freePort();
+    const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "pipe"] });
+    let driverLog = "";
+    driver.stderr.on("data", (chunk) => {
+      driverLog += chunk.toString();
+    });
+    const session = new DesktopSession(port, driver, () => driverLog);
+    try {
+      await waitFor("WebKitWebDriver", async () => (await session.call("GET", "/status"))?.ready === true, 30_000);
+      const capabilities = { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } } };
+      session.id = (await session.call("POST", "/session", capabilities)).sessionId;
+    } catch (error) {
+      driver.kill("SIGTERM");
+      throw new Error(`${error.message}\n${driverLog}`);
+    }
+    return session;
+  }
+
+  constructor(port, driver, log) {
+    this.port = port;
+    this.driver = driver;
+    this.log = log;
+    this.id = null;
+  }
+
+  async call(method, route, body) {
+    const response = await fetch(`http://127.0.0.1:${this.port}${route}`, {
+      method,
+      headers: { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json().catch(() => ({}));
+    if (!response.ok) throw new Error(`${method} ${route}: ${JSON.stringify(answer.value ?? answer)}`);
+    return answer.value;
+  }
+
+  s(method, route, body) {
+    return this.call(method, `/session/${this.id}${route}`, body);
+  }
+
+  script(source, ...args) {
+    return this.s("POST", "/execute/sync", { script: source, args });
+  }
+
+  async find(css) {
+    const found = await this.s("POST", "/element", { using: "css selector", value: css });
+    const id = found?.[ELEMENT];
+    if (typeof id !== "string") throw new Error(`no element for ${css}: ${JSON.stringify(found)}`);
+    return id;
+  }
+
+  async type(css, text) {
+    const element = await this.find(css);
+    await this.s("POST", `/element/${element}/clear`, {});
+    await this.s("POST", `/element/${element}/value`, { text });
+  }
+
+  async click(css) {
+    const element = await this.find(css);
+    await this.s("POST", `/element/${element}/click`, {});
+  }
+
+  pageText() {
+    return this.script("return document.body ? document.body.innerText : '';");
+  }
+
+  waitForText(text, timeoutMs) {
+    return waitFor(`the text "${text}"`, async () => (await this.pageText()).includes(text), timeoutMs);
+  }
+
+  async screenshot(name) {
+    const png = await this.s("GET", "/screenshot");
+    mkdirSync(artifactsDir, { recursive: true });
+    writeFileSync(path.join(artifactsDir, `${name}.png`), Buffer.from(png, "base64"));
+  }
+
+  async close() {
+    try {
+      if (this.id) await this.call("DELETE", `/session/${this.id}`);
+    } finally {
+      const exited = new Promise((resolve) => this.driver.once("exit", resolve));
+      this.driver.kill("SIGTERM");
+      await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5_000))]);
+    }
+  }
+}

@@ -1,0 +1,92 @@
+// The desktop shell end to end: an online sign-in writes an offline grant;
+// a relaunch without a network unlocks it on the device.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { after, before, describe, it } from "node:test";
+import { e2eDir, findBinary, findOnPath, repoDir } from "../../lib/binaries.mjs";
+import { startService } from "../../lib/service.mjs";
+import { DesktopSession, waitFor } from "../../lib/webdriver.mjs";
+import { startXvfb } from "../../lib/xvfb.mjs";
+import { desktopEnv, storeFile } from "./desktopEnv.mjs";
+
+const desktopBinary = findBinary("quarvel-pos-desktop", "QPOS_DESKTOP_BIN");
+const serviceBinary = findBinary("quarvel-pos-service", "QPOS_SERVICE_BIN");
+const tools = ["Xvfb", "WebKitWebDriver", "unshare", "ip", "sqlite3"].filter((tool) => !findOnPath(tool));
+
+function missing() {
+  const reasons = [];
+  if (!desktopBinary) reasons.push("quarvel-pos-desktop (build it, or set QPOS_DESKTOP_BIN)");
+  if (!serviceBinary) reasons.push("quarvel-pos-service (build it, or set QPOS_SERVICE_BIN)");
+  if (tools.length > 0) reasons.push(`tools ${tools.join(", ")}`);
+  if (process.getuid?.() !== 0) reasons.push("root, for a network namespace");
+  return reasons;
+}
+
+// The embedded interface talks to the POS service named in the deployment
+// settings the shell was built with.
+function servicePort() {
+  const file = process.env.QPOS_DEPLOYMENT ? path.resolve(repoDir, "web", process.env.QPOS_DEPLOYMENT) : path.join(repoDir, "config", "local.json");
+  const url = new URL(JSON.parse(readFileSync(file, "utf8")).posApiUrl);
+  return Number(url.port || (url.protocol === "https:" ? 443 : 80));
+}
+
+function activeGrants(dataHome) {
+  const file = storeFile(dataHome);
+  if (!existsSync(file)) return 0;
+  const result = spawnSync("sqlite3", [file, "SELECT count(*) FROM offline_session_grants WHERE revoked_at IS NULL;"], { encoding: "utf8" });
+  return result.status === 0 ? Number(result.stdout.trim()) : 0;
+}
+
+const reasons = missing();
+// On CI a missing piece is a broken build, not a reason to skip.
+const skip = reasons.length > 0 && !process.env.CI ? `needs ${reasons.join("; ")}` : false;
+
+describe("desktop shell: offline unlock after an online sign-in", { skip }, () => {
+  let xvfb;
+  let service;
+  let dataHome;
+
+  before(async () => {
+    assert.deepEqual(reasons, [], `missing: ${reasons.join("; ")}`);
+    xvfb = await startXvfb();
+    service = await startService({ binary: serviceBinary, port: servicePort() });
+    dataHome = mkdtempSync(path.join(os.tmpdir(), "qpos-e2e-desktop-"));
+  });
+
+  after(async () => {
+    await service?.stop();
+    await xvfb?.stop();
+    if (dataHome) rmSync(dataHome, { recursive: true, force: true });
+  });
+
+  it("signs in online as the owner and leaves a grant in the store", async () => {
+    const session = await DesktopSession.start({ binary: desktopBinary, env: desktopEnv(xvfb.display, dataHome) });
+    try {
+      await session.waitForText("Abre tu caja", 60_000).catch((error) => {
+        throw new Error(`${error.message} (the shell embeds web/dist as it was when the shell was built; rebuild both after a web change)`);
+      });
+      await session.screenshot("desktop-sign-in");
+      await session.type('input[autocomplete="username"]', "dueno");
+      await session.type('input[autocomplete="current-password"]', "demo1234");
+      await session.click('button[type="submit"]');
+      await waitFor("the shell", () => session.script("return !!document.querySelector('nav[aria-label=\"Módulos del punto de venta\"]');"), 30_000);
+      await waitFor("the offline grant", () => activeGrants(dataHome) === 1, 30_000);
+      await session.screenshot("desktop-online-shell");
+    } finally {
+      await session.close();
+    }
+  });
+
+  it("unlocks the device offline: wrong password refused with the store's text, right one opens the offline shell", () => {
+    const script = path.join(e2eDir, "tests", "desktop", "offlinePhase.mjs");
+    const result = spawnSync("unshare", ["-n", "--", "sh", "-c", 'ip link set lo up && exec "$0" "$1"', process.execPath, script], {
+      env: { ...desktopEnv(xvfb.display, dataHome), QPOS_DESKTOP_BIN: desktopBinary },
+      encoding: "utf8",
+      timeout: 180_000,
+    });
+    assert.equal(result.status, 0, `offline phase failed:\n${result.stdout}\n${result.stderr}`);
+  });
+});
