@@ -8,7 +8,7 @@ import { isBrowserOnline, rememberedLogin, setRememberedLogin } from "./authStor
 import { greetingFor } from "./greeting";
 import type { GrantCredentials } from "./offlineSnapshot";
 import { PasswordField, TextField } from "./PasswordField";
-import { usernameLogin } from "./usernameLogin";
+import { usernameLogin } from "../api/endpoints/publicService";
 
 export const SIGN_IN_FAILED = "Usuario o contraseña incorrectos. Revisa e intenta de nuevo.";
 export const SIGN_IN_SUCCEEDED = "Acceso correcto. Estamos preparando tu tenant.";

@@ -127,6 +127,16 @@ describe("requests without the user's token", () => {
     network.offline = true;
     await expect(usernameLogin("cajero", "x")).rejects.toBeInstanceOf(ApiNetworkError);
   });
+
+  it.each([
+    { answer: { status: 401, body: {} }, message: "Usuario o contraseña incorrectos." },
+    { answer: { status: 500, body: undefined }, message: "Usuario o contraseña incorrectos." },
+    { answer: { body: { accessToken: "a" } }, message: "No pudimos confirmar la sesión. Intenta nuevamente." },
+    { answer: { body: { accessToken: 1, refreshToken: "r" } }, message: "No pudimos confirmar la sesión. Intenta nuevamente." },
+  ])("username login without a usable answer fails with $message", async ({ answer, message }) => {
+    network.on("POST", "/v1/auth/username-login", answer);
+    await expect(usernameLogin("cajero", "x")).rejects.toThrow(message);
+  });
 });
 
 describe("supplier payment", () => {

@@ -1,4 +1,4 @@
-import { ApiResponseError, GENERIC_FAILURE_MESSAGE, INVALID_ANSWER_MESSAGE, serviceErrorMessage } from "../errors";
+import { ApiResponseError, INVALID_ANSWER_MESSAGE, serviceErrorMessage } from "../errors";
 import { JSON_HEADERS, posApiUrl, sendToService } from "../request";
 
 // The requests that go without the user's token or tenant.
@@ -18,6 +18,10 @@ export interface UsernameLoginTokens {
   refreshToken: string;
 }
 
+export const USERNAME_LOGIN_REFUSED = "Usuario o contraseña incorrectos.";
+export const SESSION_NOT_CONFIRMED = "No pudimos confirmar la sesión. Intenta nuevamente.";
+
+// The POS service trades a user name and password for hosted-session tokens.
 export async function usernameLogin(username: string, password: string): Promise<UsernameLoginTokens> {
   const response = await sendToService(posApiUrl("/v1/auth/username-login"), {
     method: "POST",
@@ -30,10 +34,10 @@ export async function usernameLogin(username: string, password: string): Promise
   } catch {
     body = undefined;
   }
-  if (!response.ok) throw new ApiResponseError(serviceErrorMessage(body) ?? GENERIC_FAILURE_MESSAGE, response.status);
-  const tokens = body as Partial<UsernameLoginTokens> | undefined;
-  if (typeof tokens?.accessToken !== "string" || typeof tokens.refreshToken !== "string") {
-    throw new Error(INVALID_ANSWER_MESSAGE);
+  if (!response.ok) throw new ApiResponseError(serviceErrorMessage(body) ?? USERNAME_LOGIN_REFUSED, response.status);
+  const tokens = (typeof body === "object" && body !== null ? body : {}) as Partial<Record<keyof UsernameLoginTokens, unknown>>;
+  if (typeof tokens.accessToken !== "string" || typeof tokens.refreshToken !== "string") {
+    throw new Error(SESSION_NOT_CONFIRMED);
   }
   return { accessToken: tokens.accessToken, refreshToken: tokens.refreshToken };
 }
