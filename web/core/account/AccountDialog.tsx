@@ -3,7 +3,7 @@ import { errorMessage } from "../api/errors";
 import type { AppSession } from "../auth/authTypes";
 import { getHostedAuthClient } from "../remote/hostedAuth";
 import type { TenantBranding } from "../shell/branding";
-import { loadLoginIdentity, saveLoginIdentity } from "./accountApi";
+import { loadLoginIdentity, saveLoginIdentity } from "../api/endpoints/account";
 import {
   EMAIL_MAX,
   LOGO_TYPES,
