@@ -130,9 +130,9 @@ TEST(Dispatcher, StoreCommandsRoundTrip) {
 
   auto grant = harness.call("desktop_offline_grant", {{"input", grant_input()}});
   ASSERT_TRUE(grant.ok) << grant.error;
-  EXPECT_EQ(grant.result["tenantId"], grant_input()["tenantId"]);
+  EXPECT_EQ(json(grant.result["tenantId"]), grant_input()["tenantId"]);
   EXPECT_EQ(grant.result["deviceId"], device.result);
-  EXPECT_EQ(grant.result["permissionSnapshot"], json({{"role", "owner"}}));
+  EXPECT_EQ(json(grant.result["permissionSnapshot"]), json({{"role", "owner"}}));
   EXPECT_EQ(keys_of(grant.result),
             (std::vector<std::string>{"tenantId", "userId", "deviceId", "permissionSnapshot", "expiresAt"}));
 
@@ -189,7 +189,7 @@ TEST(Dispatcher, StoreCommandsRoundTrip) {
                           {{"input", {{"key", "inventory"}, {"value", {{"n", 1}}}}}, {"expectedScope", scope}});
   ASSERT_TRUE(put.ok) << put.error;
   auto entry = harness.call("desktop_offline_cache_get", {{"key", "inventory"}});
-  EXPECT_EQ(entry.result, json({{"n", 1}}));
+  EXPECT_EQ(json(entry.result), json({{"n", 1}}));
   auto mismatch = harness.call("desktop_offline_cache_get",
                                {{"key", "inventory"}, {"expectedScope", {{"tenantId", "other"}, {"userId", "u"}}}});
   ASSERT_FALSE(mismatch.ok);
@@ -203,7 +203,7 @@ TEST(Dispatcher, StoreCommandsRoundTrip) {
   auto resumed = harness.call("desktop_offline_resume",
                               {{"input", {{"loginIdentifier", "CAJERA@example.co"}, {"offlineUnlockSecret", "clave-segura"}}}});
   ASSERT_TRUE(resumed.ok) << resumed.error;
-  EXPECT_EQ(resumed.result["userId"], grant_input()["userId"]);
+  EXPECT_EQ(json(resumed.result["userId"]), grant_input()["userId"]);
 }
 
 // Several worker commands may be in flight; each answers once, from a pool
