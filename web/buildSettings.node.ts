@@ -4,8 +4,13 @@
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 
-export const APP_VERSION = "0.27.93";
+// The interface shows the version of its own package, kept equal to the
+// shell's project version.
+export const APP_VERSION: string = JSON.parse(
+  readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), "package.json"), "utf8"),
+).version;
 
 export interface WebBuildSettings {
   posApiUrl: string;

@@ -5,8 +5,9 @@ namespace quarvel::app {
 
 inline constexpr const char* kPackageName = "quarvel-pos-desktop";
 inline constexpr const char* kProductName = "Quarvel POS";
-inline constexpr const char* kVersion = "0.27.93";
-inline constexpr int kVersionParts[3] = {0, 27, 93};
+// The version is the build's project version, the one the updater compares.
+inline constexpr const char* kVersion = QPOS_VERSION;
+inline constexpr int kVersionParts[3] = {QPOS_VERSION_MAJOR, QPOS_VERSION_MINOR, QPOS_VERSION_PATCH};
 inline constexpr const char* kBundleIdentifier = "com.quarvel.pos";
 
 inline constexpr const char* kMainWindowLabel = "main";
