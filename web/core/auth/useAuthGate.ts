@@ -6,7 +6,7 @@ import type { OnlineSessionGrant } from "../desktop/offlineRecords";
 import { isDesktopShell } from "../desktop/shell";
 import { getHostedAuthClient } from "../remote/hostedAuth";
 import { isBrowserOnline, isLaunchUnlocked, setLaunchUnlocked, storeTenant, storedTenant } from "./authStorage";
-import { ANONYMOUS_EMAIL, type AppSession, type PermissionSnapshot } from "./authTypes";
+import { ANONYMOUS_EMAIL, type AppSession, type PermissionSnapshot, type TenantMembership } from "./authTypes";
 import { MEMBERSHIPS_READ_FAILED, hasRecoveryQuery, type GateState } from "./gateState";
 import { chooseTenant, completeMemberships, readActiveMemberships } from "./memberships";
 import { buildOnlineSessionGrant, type GrantCredentials } from "./offlineSnapshot";
@@ -190,36 +190,40 @@ export function useAuthGate(): AuthGateController {
 
 export function appSessionOf(state: GateState): AppSession | null {
   if (state.kind === "ready") {
-    const membership = state.memberships.find((m) => m.tenantId === state.selectedTenantId);
-    if (!membership) return null;
-    return {
-      branding: membership.branding,
-      canManageBrand: membership.canManageBrand,
-      role: membership.role,
-      tenantId: membership.tenantId,
-      tenantName: membership.tenantName,
+    return sessionOf(state.memberships, state.selectedTenantId, {
       email: state.user.email,
       userId: state.user.id,
       isOfflineSession: false,
       isSuperAdmin: state.user.isSuperAdmin,
-      isPublicPreview: false,
-    };
+    });
   }
   if (state.kind === "offline-ready") {
-    const membership = state.snapshot.memberships.find((m) => m.tenantId === state.selectedTenantId);
-    if (!membership) return null;
-    return {
-      branding: membership.branding,
-      canManageBrand: membership.canManageBrand,
-      role: membership.role,
-      tenantId: membership.tenantId,
-      tenantName: membership.tenantName,
+    return sessionOf(state.snapshot.memberships, state.selectedTenantId, {
       email: state.snapshot.email,
       userId: state.snapshot.userId,
       isOfflineSession: true,
       isSuperAdmin: false,
-      isPublicPreview: false,
-    };
+    });
   }
   return null;
+}
+
+// The session of the selected tenant, or none when it is not among the
+// memberships.
+function sessionOf(
+  memberships: readonly TenantMembership[],
+  selectedTenantId: string,
+  who: Pick<AppSession, "email" | "userId" | "isOfflineSession" | "isSuperAdmin">,
+): AppSession | null {
+  const membership = memberships.find((m) => m.tenantId === selectedTenantId);
+  if (!membership) return null;
+  return {
+    branding: membership.branding,
+    canManageBrand: membership.canManageBrand,
+    role: membership.role,
+    tenantId: membership.tenantId,
+    tenantName: membership.tenantName,
+    ...who,
+    isPublicPreview: false,
+  };
 }
