@@ -104,13 +104,21 @@ Result<std::string> OfflineStore::Impl::device_id() {
     if (!row.ok()) return row.failure();
     if (row.value()) return read.value().text(0);
   }
-  std::string id = random_uuid_v4();
-  auto insert = db->query("INSERT INTO device_identity(singleton, device_id, created_at) VALUES (1, ?1, ?2)");
+  // Another copy opening the same file may write its identity between the
+  // read above and this insert; its row wins and both copies report it.
+  auto insert = db->query(
+      "INSERT INTO device_identity(singleton, device_id, created_at) VALUES (1, ?1, ?2) "
+      "ON CONFLICT(singleton) DO NOTHING");
   if (!insert.ok()) return insert.failure();
-  if (Status s = insert.value().bind(1, id).bind(2, format_timestamp(current_time())).run(); !s.ok()) {
+  if (Status s = insert.value().bind(1, random_uuid_v4()).bind(2, format_timestamp(current_time())).run(); !s.ok()) {
     return s.failure();
   }
-  return id;
+  auto read = db->query("SELECT device_id FROM device_identity WHERE singleton = 1");
+  if (!read.ok()) return read.failure();
+  auto row = read.value().step();
+  if (!row.ok()) return row.failure();
+  if (!row.value()) return fail("device identity missing after insert");
+  return read.value().text(0);
 }
 
 Status OfflineStore::Impl::upsert_projection(const Scope& scope, OperationKind kind, const std::string& aggregate_key,

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "test_support.h"
 
@@ -47,6 +49,37 @@ TEST_F(OpenTest, DeviceIdentityIsAStableLowerCaseUuid) {
   EXPECT_EQ(store_->device_id().value(), first.value());
   EXPECT_EQ(sql("SELECT value FROM local_metadata WHERE key='schema_version'"), std::vector<std::string>{"1"});
   EXPECT_EQ(sql("SELECT created_at FROM device_identity"), std::vector<std::string>{"2025-03-01T14:00:00+00:00"});
+}
+
+// Two copies of the shell may start together on one data folder: every open
+// must succeed, and they must agree on a single device identity.
+TEST_F(OpenTest, CopiesOpeningAFreshFileTogetherAllSucceed) {
+  constexpr int kRounds = 20;
+  constexpr int kCopies = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::filesystem::path fresh = dir_.path() / ("together-" + std::to_string(round)) / "offline-core.sqlite3";
+    std::atomic<int> waiting{kCopies};
+    std::vector<std::string> outcomes(kCopies);
+    std::vector<std::thread> copies;
+    for (int i = 0; i < kCopies; ++i) {
+      copies.emplace_back([&, i] {
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0) std::this_thread::yield();
+        auto opened = OfflineStore::open(fresh, clock_.clock());
+        if (!opened.ok()) {
+          outcomes[i] = "error: " + opened.error();
+          return;
+        }
+        auto id = opened.value()->device_id();
+        outcomes[i] = id.ok() ? id.value() : "error: " + id.error();
+      });
+    }
+    for (auto& copy : copies) copy.join();
+    for (int i = 0; i < kCopies; ++i) {
+      EXPECT_EQ(outcomes[i].rfind("error: ", 0), std::string::npos) << "round " << round << ": " << outcomes[i];
+      EXPECT_EQ(outcomes[i], outcomes[0]) << "round " << round;
+    }
+  }
 }
 
 TEST_F(OpenTest, RestartReturnsInFlightRowsAndClearsTheSession) {

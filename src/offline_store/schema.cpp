@@ -1,5 +1,8 @@
 #include "schema.h"
 
+#include <chrono>
+#include <thread>
+
 namespace quarvel::offline_store {
 
 namespace {
@@ -108,9 +111,17 @@ COMMIT;
 }  // namespace
 
 Status apply_connection_settings(sqlite::Connection& db) {
+  if (Status s = db.exec("PRAGMA foreign_keys = ON;"); !s.ok()) return s;
+  // Switching a fresh file to WAL needs an exclusive lock. When two copies of
+  // the program try it at the same moment, SQLite refuses one straight away
+  // instead of letting both wait on each other, so that one tries again.
+  for (int attempt = 1;; ++attempt) {
+    Status s = db.exec("PRAGMA journal_mode = WAL;");
+    if (s.ok()) break;
+    if (!db.last_failed_busy() || attempt == 100) return s;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   return db.exec(
-      "PRAGMA foreign_keys = ON;"
-      "PRAGMA journal_mode = WAL;"
       "PRAGMA synchronous = FULL;"
       "PRAGMA busy_timeout = 5000;");
 }

@@ -21,6 +21,10 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::string& path) {
     return fail(std::move(message));
   }
   sqlite3_extended_result_codes(db, 1);
+  // Wait for another connection's lock from the very first statement: the
+  // pragmas that switch a fresh file to WAL already need one, and a second
+  // copy of the program may be opening the same file at that moment.
+  sqlite3_busy_timeout(db, 5000);
   return std::unique_ptr<Connection>(new Connection(db));
 }
 
@@ -58,6 +62,8 @@ Status run_statement(Connection& db, const char* sql) {
 }
 
 std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+bool Connection::last_failed_busy() const { return (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY; }
 
 std::string Connection::last_error() const { return sqlite3_errmsg(db_); }
 

@@ -39,6 +39,9 @@ class Connection {
 
   std::string last_error() const;
 
+  // Whether the last statement failed because another connection held a lock.
+  bool last_failed_busy() const;
+
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
   sqlite3* db_;

@@ -139,9 +139,13 @@ def test_second_copy(binary, display, tmp):
             procs.append(subprocess.Popen([binary], env=shell_env(display, data_home),
                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE))
             time.sleep(0.5)
-        wait_for(lambda: len([w for w in main_windows(display) if w[1].startswith('1440x900')]) == 2, 60,
-                 'two windows "Quarvel POS"')
-        check(all(p.poll() is None for p in procs), 'a copy ended on its own')
+        try:
+            wait_for(lambda: len([w for w in main_windows(display) if w[1].startswith('1440x900')]) == 2
+                     or any(p.poll() is not None for p in procs), 60, 'two windows "Quarvel POS"')
+        except Failure:
+            raise Failure('no two windows "Quarvel POS"; seen: %s' % (main_windows(display),))
+        ended = [(p.returncode, p.stderr.read().decode(errors='replace')) for p in procs if p.poll() is not None]
+        check(not ended, 'a copy ended on its own: %s' % (ended,))
     finally:
         for p in procs:
             p.terminate()
