@@ -211,6 +211,7 @@ Result<bool> seed_demo(Store& store, const std::string& password) {
   if (auto s = store.grant_role_permission("owner", "tenant.manage"); !s) return s.error();
   for (const auto* t : {&main, &north}) {
     if (auto s = store.create_tenant(*t); !s) return s.error();
+    if (auto s = store.seed_area_demo_data(*t); !s) return s.error();
     auto modules = store.upsert_operator_modules(t->id, default_operator_modules(), owner);
     if (!modules) return modules.error();
   }

@@ -4,6 +4,7 @@
 
 #include "common/passwords.h"
 #include "http/pos_context.h"
+#include "modules/module.h"
 
 namespace qpos::service {
 namespace {
@@ -118,16 +119,35 @@ HttpResponse username_login(const Context& ctx, const HttpRequest& req) {
 HttpResponse handle_pos(const Context& ctx, const HttpRequest& req) {
   if (req.path == "/v1/auth/username-login") return username_login(ctx, req);
 
+  auto method_fits = [&](const std::string& method) {
+    return req.method == method || (req.method == "HEAD" && method == "GET");
+  };
   const Route* route = nullptr;
   bool path_known = false;
   for (const auto& r : kRoutes) {
     if (req.path != r.path) continue;
     path_known = true;
-    if (req.method == r.method || (req.method == "HEAD" && std::string(r.method) == "GET")) route = &r;
+    if (method_fits(r.method)) route = &r;
+  }
+  // The routes of the business areas, when the core has none for the path.
+  const PosRoute* area_route = nullptr;
+  PathParams params;
+  if (!path_known) {
+    for (const auto& area : service_modules()) {
+      for (const auto& r : area.routes) {
+        PathParams found;
+        if (!match_route_pattern(r.pattern, req.path, found)) continue;
+        path_known = true;
+        if (!area_route && method_fits(r.method)) {
+          area_route = &r;
+          params = std::move(found);
+        }
+      }
+    }
   }
   if (!path_known) return pos_error(404, "Ruta no encontrada.");
-  if (!route) return pos_error(405, "Método no permitido.");
-  if (route->handler != offline_push && req.body.size() > kMaxPosBodyBytes)
+  if (!route && !area_route) return pos_error(405, "Método no permitido.");
+  if ((area_route || route->handler != offline_push) && req.body.size() > kMaxPosBodyBytes)
     return pos_error(413, "La solicitud supera el tamaño permitido.");
 
   auto token = bearer_token(req);
@@ -139,7 +159,9 @@ HttpResponse handle_pos(const Context& ctx, const HttpRequest& req) {
   // An unknown tenant and one the user does not belong to answer alike.
   auto role = ctx.store.active_role(caller->user_id, *tenant);
   if (!role) return pos_error(403, "No tienes acceso a este negocio.");
-  return route->handler(ctx, req, PosCaller{*caller, *tenant, *role});
+  PosCaller pos_caller{*caller, *tenant, *role};
+  if (area_route) return area_route->handler(PosRequest{ctx, req, pos_caller, params});
+  return route->handler(ctx, req, pos_caller);
 }
 
 }  // namespace qpos::service

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "http/endpoints.h"
+#include "modules/module.h"
 #include "rest/query.h"
 #include "rest/tables.h"
 
@@ -344,10 +345,35 @@ HttpResponse write_rows(const Context& ctx, const HttpRequest& req, const std::s
 
 }  // namespace
 
+// A remote procedure held by a business area: signed-in callers only.
+HttpResponse call_rpc(const Context& ctx, const HttpRequest& req, const std::string& name) {
+  const HostedRpc* rpc = nullptr;
+  for (const auto& area : service_modules()) {
+    auto it = area.hosted_rpcs.find(name);
+    if (it != area.hosted_rpcs.end()) rpc = &it->second;
+  }
+  if (!rpc)
+    return rest_error(404, "PGRST202", "Could not find the function public." + name + " in the schema cache");
+  if (req.method != "POST") return rest_error(405, "PGRST117", "Unsupported HTTP method: " + req.method);
+  auto token = bearer_token(req);
+  if (!token || *token == ctx.config.publishable_key)
+    return rest_error(401, "42501", "permission denied for function " + name);
+  auto caller = authenticate(ctx, *token);
+  if (!caller) return rest_error(401, "PGRST303", caller.error().message);
+  nlohmann::json args = nlohmann::json::object();
+  if (!req.body.empty()) {
+    args = nlohmann::json::parse(req.body, nullptr, false);
+    if (args.is_discarded() || !args.is_object())
+      return rest_error(400, "PGRST102", "Los argumentos deben ser un objeto JSON.");
+  }
+  return (*rpc)(ctx, req, caller->user_id, args);
+}
+
 HttpResponse handle_rest(const Context& ctx, const HttpRequest& req, std::string_view table_view) {
   if (!has_publishable_key(ctx, req))
     return rest_error(401, "PGRST301", "Falta la clave pública del servicio (apikey).");
   std::string table(table_view);
+  if (table.rfind("rpc/", 0) == 0) return call_rpc(ctx, req, table.substr(4));
   auto columns = rest::table_columns(table);
   if (!columns)
     return rest_error(404, "PGRST205", "Could not find the table 'public." + table + "' in the schema cache");

@@ -2,7 +2,11 @@
 
 #include <map>
 
+#include "modules/module.h"
+
 namespace qpos::service::rest {
+using qpos::service::HostedTable;
+using qpos::service::find_hosted_table;
 
 std::optional<std::vector<std::string>> table_columns(const std::string& table) {
   static const std::map<std::string, std::vector<std::string>> tables = {
@@ -18,8 +22,9 @@ std::optional<std::vector<std::string>> table_columns(const std::string& table) 
        {"tenant_id", "visible_modules", "updated_by", "updated_at"}},
   };
   auto it = tables.find(table);
-  if (it == tables.end()) return std::nullopt;
-  return it->second;
+  if (it != tables.end()) return it->second;
+  if (const HostedTable* held = find_hosted_table(table)) return held->columns;
+  return std::nullopt;
 }
 
 std::optional<Relation> relation(const std::string& parent, const std::string& child) {

@@ -112,6 +112,8 @@ std::optional<std::string> Stmt::optional_text(int column) const {
 
 std::int64_t Stmt::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
 
+bool Stmt::is_integer(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER; }
+
 bool Stmt::is_null(int column) const {
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }

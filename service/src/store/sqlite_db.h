@@ -63,6 +63,7 @@ class Stmt {
   std::optional<std::string> optional_text(int column) const;
   std::int64_t integer(int column) const;
   bool is_null(int column) const;
+  bool is_integer(int column) const;
   std::string blob(int column) const;
 
  private:

@@ -14,6 +14,10 @@ namespace sqlite {
 SqliteStore::SqliteStore(const std::filesystem::path& file) : pool_(file, 16) {
   auto db = pool_.acquire();
   ensure_schema(*db);
+  for (const auto& area : service_modules()) {
+    if (!area.sqlite_schema.empty()) db->exec(area.sqlite_schema);
+    if (area.install_sqlite) area.install_sqlite(pool_, areas_);
+  }
 }
 
 std::optional<User> SqliteStore::user_where(const char* sql, const std::string& value) {

@@ -57,6 +57,7 @@ class SqliteStore final : public Store {
   Result<nlohmann::json> commercial_bootstrap(const std::string& tenant_id) override;
   Result<nlohmann::json> inventory_bootstrap(const std::string& tenant_id,
                                              bool costs_visible) override;
+  Status seed_area_demo_data(const TenantSetup& setup) override;
 
   Status register_device(const DeviceRegistration& device) override;
   Result<std::vector<PushResult>> push(const PushBatch& batch) override;

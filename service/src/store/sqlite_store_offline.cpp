@@ -68,8 +68,42 @@ AggregateState aggregate_state(Db& db, const std::string& tenant_id, const Offli
   return state;
 }
 
+// The business effect of the operation's kind, when an area owns that kind.
+// It runs under a savepoint so that a refused effect leaves nothing behind
+// while the rest of the batch goes on.
+std::optional<PushResult> run_effect(Db& db, const PushBatch& batch, const OfflineOperation& op,
+                                     const std::string& now, json& effect_result) {
+  for (const auto& area : service_modules()) {
+    auto effect = area.sqlite_offline_effects.find(op.kind);
+    if (effect == area.sqlite_offline_effects.end()) continue;
+    db.exec("SAVEPOINT offline_effect");
+    Result<json> outcome = [&]() -> Result<json> {
+      try {
+        return effect->second(db, OfflineEffectInput{batch, op, now});
+      } catch (...) {
+        db.exec("ROLLBACK TO offline_effect; RELEASE offline_effect");
+        throw;
+      }
+    }();
+    if (!outcome) {
+      db.exec("ROLLBACK TO offline_effect; RELEASE offline_effect");
+      PushResult r;
+      r.operation_id = op.id;
+      r.status = "rejected";
+      r.message = outcome.error().message;
+      return r;
+    }
+    db.exec("RELEASE offline_effect");
+    effect_result = *outcome;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 PushResult apply(Db& db, const PushBatch& batch, const OfflineOperation& op,
                  const AggregateState& state, const std::string& now) {
+  json effect_result;
+  if (auto refused = run_effect(db, batch, op, now, effect_result)) return std::move(*refused);
   std::uint64_t version = state.version + 1;
   Stmt agg(db,
            "INSERT INTO offline_aggregates (tenant_id, aggregate_key, kind, version, value_json, "
@@ -89,6 +123,9 @@ PushResult apply(Db& db, const PushBatch& batch, const OfflineOperation& op,
   auto event_cursor = static_cast<std::uint64_t>(db.last_insert_rowid());
 
   json server_result = applied_result(op, version, event_cursor);
+  if (effect_result.is_object())
+    for (auto& [k, v] : effect_result.items())
+      if (!server_result.contains(k)) server_result[k] = v;
   Stmt rec(db,
            "INSERT INTO offline_operations (tenant_id, operation_id, device_id, user_id, "
            "device_sequence, kind, aggregate_key, base_version, occurred_at, payload_hash, "

@@ -255,3 +255,16 @@ Result<json> SqliteStore::inventory_bootstrap(const std::string& tenant_id, bool
 }
 
 }  // namespace qpos::service::sqlite
+
+namespace qpos::service::sqlite {
+
+Status SqliteStore::seed_area_demo_data(const TenantSetup& setup) {
+  auto db = pool_.acquire();
+  Transaction tx(*db);
+  for (const auto& area : service_modules())
+    if (area.sqlite_demo_seed) area.sqlite_demo_seed(*db, setup);
+  tx.commit();
+  return done();
+}
+
+}  // namespace qpos::service::sqlite

@@ -1,4 +1,6 @@
 // Hosted tables with their row rules, and file storage.
+#include <algorithm>
+
 #include "common/clock.h"
 #include "store/sqlite_schema.h"
 #include "store/sqlite_store_impl.h"
@@ -87,6 +89,29 @@ Result<std::vector<json>> SqliteStore::readable_rows(const std::string& table,
                       {"visible_modules", modules.is_discarded() ? json::object() : modules},
                       {"updated_by", text_or_null(s, 2)},
                       {"updated_at", s.text(3)}});
+    }
+  } else if (const HostedTable* held = find_hosted_table(table)) {
+    Stmt s(*db, held->sqlite_select);
+    s.bind(1, user_id);
+    while (s.step()) {
+      json row = json::object();
+      for (std::size_t i = 0; i < held->columns.size(); ++i) {
+        const int c = static_cast<int>(i);
+        const std::string& name = held->columns[i];
+        const bool as_json = std::find(held->json_columns.begin(), held->json_columns.end(), name) !=
+                             held->json_columns.end();
+        if (s.is_null(c)) {
+          row[name] = nullptr;
+        } else if (as_json) {
+          auto parsed = json::parse(s.text(c), nullptr, false);
+          row[name] = parsed.is_discarded() ? json(nullptr) : parsed;
+        } else if (s.is_integer(c)) {
+          row[name] = s.integer(c);
+        } else {
+          row[name] = s.text(c);
+        }
+      }
+      rows.push_back(std::move(row));
     }
   } else {
     return failure(404, "relation \"public." + table + "\" does not exist", "42P01");

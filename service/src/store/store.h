@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
+#include "modules/module.h"
 #include "store/records.h"
 
 namespace qpos::service {
@@ -90,6 +91,13 @@ class Store {
   virtual Result<nlohmann::json> inventory_bootstrap(const std::string& tenant_id,
                                                      bool costs_visible) = 0;
 
+  // Adds each business area's demo data to a tenant just made by create_tenant.
+  virtual Status seed_area_demo_data(const TenantSetup& setup) = 0;
+
+  // ---- business areas
+  // The data interfaces of the areas of modules/ (see modules/module.h).
+  AreaStores& areas() { return areas_; }
+
   // ---- offline synchronisation
   // Registers (or refreshes) a device of the tenant and ties it to the session.
   virtual Status register_device(const DeviceRegistration& device) = 0;
@@ -99,6 +107,9 @@ class Store {
   // the cursor as the pull position of the session's device.
   virtual Result<PullPage> pull(const std::string& tenant_id, const std::string& session_id,
                                 std::uint64_t cursor, std::size_t limit) = 0;
+
+ protected:
+  AreaStores areas_;
 };
 
 }  // namespace qpos::service

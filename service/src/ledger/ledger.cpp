@@ -1,0 +1,170 @@
+#include "ledger/ledger.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "common/crypto.h"
+#include "ledger/ledger_module.h"
+
+namespace qpos::service::ledger {
+
+std::string record_money_movement(sqlite::Db& db, const MoneyMovement& m) {
+  std::string id = uuid_v4();
+  sqlite::Stmt s(db,
+                 "INSERT INTO money_movements (id, tenant_id, branch_id, source_kind, source_id, "
+                 "document_number, document_type, payment_method_id, payment_method_name, method_class, "
+                 "amount_cop, occurred_at, business_date, created_by, customer_id) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+  s.bind(1, id).bind(2, m.tenant_id).bind(3, m.branch_id).bind(4, m.source_kind).bind(5, m.source_id);
+  s.bind(6, m.document_number).bind(7, m.document_type).bind(8, m.payment_method_id);
+  s.bind(9, m.payment_method_name).bind(10, m.method_class).bind(11, m.amount_cop);
+  s.bind(12, m.occurred_at).bind(13, bogota_date(m.occurred_at)).bind(14, m.created_by);
+  s.bind(15, m.customer_id).run();
+  return id;
+}
+
+std::vector<MoneyMovement> unclaimed_money_movements(sqlite::Db& db, const std::string& tenant_id,
+                                                     const std::string& branch_id) {
+  sqlite::Stmt s(db,
+                 "SELECT tenant_id, branch_id, source_kind, source_id, document_number, document_type, "
+                 "payment_method_id, payment_method_name, method_class, amount_cop, occurred_at, created_by, "
+                 "customer_id FROM money_movements WHERE tenant_id = ?1 AND branch_id = ?2 "
+                 "AND cash_session_id IS NULL ORDER BY occurred_at, rowid");
+  s.bind(1, tenant_id).bind(2, branch_id);
+  std::vector<MoneyMovement> out;
+  while (s.step()) {
+    MoneyMovement m;
+    m.tenant_id = s.text(0);
+    m.branch_id = s.text(1);
+    m.source_kind = s.text(2);
+    m.source_id = s.text(3);
+    m.document_number = s.text(4);
+    m.document_type = s.text(5);
+    m.payment_method_id = s.text(6);
+    m.payment_method_name = s.text(7);
+    m.method_class = s.text(8);
+    m.amount_cop = s.integer(9);
+    m.occurred_at = s.text(10);
+    m.created_by = s.text(11);
+    m.customer_id = s.text(12);
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+std::int64_t adjust_stock(sqlite::Db& db, const std::string& tenant_id, const std::string& product_id,
+                          const std::string& location_id, std::int64_t delta_milli,
+                          const std::string& source_kind, const std::string& source_id,
+                          const std::string& occurred_at, const std::string& created_by) {
+  sqlite::Stmt up(db,
+                  "INSERT INTO product_stock (product_id, location_id, quantity_milli) VALUES (?1, ?2, ?3) "
+                  "ON CONFLICT (product_id, location_id) DO UPDATE SET "
+                  "quantity_milli = product_stock.quantity_milli + excluded.quantity_milli");
+  up.bind(1, product_id).bind(2, location_id).bind(3, delta_milli).run();
+  std::int64_t after = stock_on_hand(db, product_id, location_id);
+  sqlite::Stmt rec(db,
+                   "INSERT INTO stock_ledger (tenant_id, product_id, location_id, delta_milli, "
+                   "quantity_after_milli, source_kind, source_id, occurred_at, created_by) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+  rec.bind(1, tenant_id).bind(2, product_id).bind(3, location_id).bind(4, delta_milli).bind(5, after);
+  rec.bind(6, source_kind).bind(7, source_id).bind(8, occurred_at).bind(9, created_by).run();
+  return after;
+}
+
+std::int64_t stock_on_hand(sqlite::Db& db, const std::string& product_id, const std::string& location_id) {
+  sqlite::Stmt s(db, "SELECT quantity_milli FROM product_stock WHERE product_id = ?1 AND location_id = ?2");
+  s.bind(1, product_id).bind(2, location_id);
+  return s.step() ? s.integer(0) : 0;
+}
+
+std::int64_t next_document_number(sqlite::Db& db, const std::string& tenant_id, const std::string& series) {
+  sqlite::Stmt s(db,
+                 "INSERT INTO document_counters (tenant_id, series, last_number) VALUES (?1, ?2, 1) "
+                 "ON CONFLICT (tenant_id, series) DO UPDATE SET last_number = document_counters.last_number + 1 "
+                 "RETURNING last_number");
+  s.bind(1, tenant_id).bind(2, series);
+  s.step();
+  std::int64_t n = s.integer(0);
+  s.reset();
+  return n;
+}
+
+std::string bogota_date(const std::string& text) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &se) != 6) return text.substr(0, 10);
+  // The offset follows the seconds and their optional fraction.
+  int offset_minutes = 0;
+  std::size_t pos = 19;
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+  }
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    int oh = 0, om = 0;
+    if (std::sscanf(text.c_str() + pos + 1, "%2d:%2d", &oh, &om) == 2)
+      offset_minutes = (text[pos] == '-' ? -1 : 1) * (oh * 60 + om);
+  }
+  using namespace std::chrono;
+  const sys_days day = year_month_day{year{y}, month{static_cast<unsigned>(mo)}, std::chrono::day{static_cast<unsigned>(d)}};
+  const auto utc = day + hours{h} + minutes{mi} - minutes{offset_minutes};
+  const auto local = utc - hours{5};
+  const year_month_day ymd{floor<days>(local)};
+  char out[16];
+  std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                static_cast<unsigned>(ymd.day()));
+  return out;
+}
+
+}  // namespace qpos::service::ledger
+
+namespace qpos::service {
+
+ServiceModule ledger_module() {
+  ServiceModule m;
+  m.name = "ledger";
+  m.sqlite_schema = R"sql(
+CREATE TABLE IF NOT EXISTS money_movements (
+  id TEXT PRIMARY KEY,
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  branch_id TEXT NOT NULL,
+  source_kind TEXT NOT NULL,
+  source_id TEXT NOT NULL,
+  document_number TEXT NOT NULL,
+  document_type TEXT NOT NULL,
+  payment_method_id TEXT NOT NULL,
+  payment_method_name TEXT NOT NULL,
+  method_class TEXT NOT NULL CHECK (method_class IN ('cash', 'other', 'credit', 'advance')),
+  amount_cop INTEGER NOT NULL,
+  occurred_at TEXT NOT NULL,
+  business_date TEXT NOT NULL,
+  created_by TEXT NOT NULL,
+  customer_id TEXT NOT NULL,
+  cash_session_id TEXT
+);
+CREATE INDEX IF NOT EXISTS money_movements_branch_idx
+  ON money_movements(tenant_id, branch_id, cash_session_id, occurred_at);
+CREATE INDEX IF NOT EXISTS money_movements_source_idx ON money_movements(tenant_id, source_kind, source_id);
+CREATE TABLE IF NOT EXISTS stock_ledger (
+  id INTEGER PRIMARY KEY,
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  product_id TEXT NOT NULL,
+  location_id TEXT NOT NULL,
+  delta_milli INTEGER NOT NULL,
+  quantity_after_milli INTEGER NOT NULL,
+  source_kind TEXT NOT NULL,
+  source_id TEXT NOT NULL,
+  occurred_at TEXT NOT NULL,
+  created_by TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS stock_ledger_product_idx ON stock_ledger(tenant_id, product_id, occurred_at);
+CREATE TABLE IF NOT EXISTS document_counters (
+  tenant_id TEXT NOT NULL,
+  series TEXT NOT NULL,
+  last_number INTEGER NOT NULL,
+  PRIMARY KEY (tenant_id, series)
+);
+)sql";
+  return m;
+}
+
+}  // namespace qpos::service

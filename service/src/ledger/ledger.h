@@ -1,0 +1,64 @@
+#pragma once
+// The books every area writes to, so that areas built apart still agree: money
+// in and out of the business (which the cash register reconciles), stock in
+// and out of a location, and consecutive document numbers. All writes run in
+// the caller's transaction on the SQLite back end.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/sqlite_db.h"
+
+namespace qpos::service::ledger {
+
+// One movement of money tied to a document. Amounts are whole pesos: positive
+// when money (or a promise of it) comes in, negative when it goes out.
+struct MoneyMovement {
+  std::string tenant_id;
+  std::string branch_id;
+  // "sale", "portfolio_payment", "advance", "advance_refund", "sale_return",
+  // "sale_correction", "cash_income", "cash_expense", "supplier_payment".
+  std::string source_kind;
+  std::string source_id;        // the document's id in its area
+  std::string document_number;  // as printed, may be empty
+  // "electronic_invoice", "pos" (remisión) or empty when not a sale document.
+  std::string document_type;
+  std::string payment_method_id;    // may be empty
+  std::string payment_method_name;  // as shown, may be empty
+  // "cash" (the drawer), "other" (transfer, card, QR…), "credit" (the
+  // customer's own credit) or "advance" (a customer advance applied).
+  std::string method_class;
+  std::int64_t amount_cop = 0;
+  std::string occurred_at;  // RFC 3339, UTC
+  std::string created_by;   // user id
+  std::string customer_id;  // may be empty
+};
+
+// Appends a movement and answers its id. The movement belongs to no cash
+// shift yet; the cash register claims movements when a shift closes.
+std::string record_money_movement(sqlite::Db& db, const MoneyMovement& movement);
+
+// Movements of a branch not yet claimed by a shift, oldest first.
+std::vector<MoneyMovement> unclaimed_money_movements(sqlite::Db& db, const std::string& tenant_id,
+                                                     const std::string& branch_id);
+
+// Changes the stock of a product at a location by `delta_milli` thousandths
+// (negative for goods going out), records why, and answers the new quantity.
+std::int64_t adjust_stock(sqlite::Db& db, const std::string& tenant_id, const std::string& product_id,
+                          const std::string& location_id, std::int64_t delta_milli,
+                          const std::string& source_kind, const std::string& source_id,
+                          const std::string& occurred_at, const std::string& created_by);
+
+// Current stock in thousandths (0 when the product was never stocked there).
+std::int64_t stock_on_hand(sqlite::Db& db, const std::string& product_id, const std::string& location_id);
+
+// The next number of a tenant's series ("sale:pos:<branch>", "credit_note"…),
+// starting at 1 and never reused.
+std::int64_t next_document_number(sqlite::Db& db, const std::string& tenant_id, const std::string& series);
+
+// The calendar date in Colombia (UTC−5, no daylight saving) of an RFC 3339
+// instant, as YYYY-MM-DD.
+std::string bogota_date(const std::string& rfc3339);
+
+}  // namespace qpos::service::ledger

@@ -1,0 +1,99 @@
+#include "ledger/ledger.h"
+
+#include <gtest/gtest.h>
+
+#include "http/test_support.h"
+#include "store/sqlite_db.h"
+
+namespace qpos::service::ledger {
+namespace {
+
+TEST(BogotaDate, IsTheColombianCalendarDay) {
+  struct Case {
+    const char* instant;
+    const char* date;
+  };
+  const Case cases[] = {
+      {"2026-03-01T04:59:59.999+00:00", "2026-02-28"},
+      {"2026-03-01T05:00:00+00:00", "2026-03-01"},
+      {"2026-01-01T02:00:00Z", "2025-12-31"},
+      {"2026-12-31T23:30:00-05:00", "2026-12-31"},
+      {"2027-01-01T00:10:00+01:00", "2026-12-31"},
+      {"2024-03-01T03:00:00.5+00:00", "2024-02-29"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bogota_date(c.instant), c.date) << c.instant;
+}
+
+// The books over a service database with the demo business.
+class LedgerTest : public testing::ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    db_ = std::make_unique<sqlite::Db>(dir_ / "service.sqlite3");
+    tenant_ = tenant_id("Tienda Demo");
+    sqlite::Stmt p(*db_, "SELECT id FROM products WHERE tenant_id = ?1 ORDER BY position LIMIT 1");
+    p.bind(1, tenant_);
+    ASSERT_TRUE(p.step());
+    product_ = p.text(0);
+    sqlite::Stmt l(*db_, "SELECT id FROM locations WHERE tenant_id = ?1 ORDER BY position LIMIT 2");
+    l.bind(1, tenant_);
+    ASSERT_TRUE(l.step());
+    location_ = l.text(0);
+    ASSERT_TRUE(l.step());
+    other_location_ = l.text(0);
+    sqlite::Stmt clear(*db_, "DELETE FROM product_stock WHERE product_id = ?1 AND location_id = ?2");
+    clear.bind(1, product_).bind(2, other_location_).run();
+  }
+  std::unique_ptr<sqlite::Db> db_;
+  std::string tenant_, product_, location_, other_location_;
+};
+
+TEST_F(LedgerTest, DocumentNumbersCountPerSeriesAndTenant) {
+  EXPECT_EQ(next_document_number(*db_, tenant_, "sale:pos"), 1);
+  EXPECT_EQ(next_document_number(*db_, tenant_, "sale:pos"), 2);
+  EXPECT_EQ(next_document_number(*db_, tenant_, "credit_note"), 1);
+  EXPECT_EQ(next_document_number(*db_, "other-tenant", "sale:pos"), 1);
+  EXPECT_EQ(next_document_number(*db_, tenant_, "sale:pos"), 3);
+}
+
+TEST_F(LedgerTest, StockAdjustmentsAddUpAndAreRecorded) {
+  const std::int64_t before = stock_on_hand(*db_, product_, location_);
+  EXPECT_EQ(adjust_stock(*db_, tenant_, product_, location_, -2500, "sale", "s1", "2026-03-01T15:00:00+00:00", "u"),
+            before - 2500);
+  EXPECT_EQ(adjust_stock(*db_, tenant_, product_, location_, 1000, "sale_return", "r1", "2026-03-01T16:00:00+00:00", "u"),
+            before - 1500);
+  EXPECT_EQ(adjust_stock(*db_, tenant_, product_, other_location_, 3000, "entry", "e1", "2026-03-01T16:00:00+00:00", "u"),
+            3000);
+  sqlite::Stmt s(*db_, "SELECT source_kind, delta_milli, quantity_after_milli FROM stock_ledger ORDER BY id");
+  std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> rows;
+  while (s.step()) rows.emplace_back(s.text(0), s.integer(1), s.integer(2));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], std::make_tuple(std::string("sale"), std::int64_t{-2500}, before - 2500));
+  EXPECT_EQ(rows[2], std::make_tuple(std::string("entry"), std::int64_t{3000}, std::int64_t{3000}));
+}
+
+TEST_F(LedgerTest, MoneyMovementsWaitUnclaimedWithTheirBusinessDate) {
+  MoneyMovement m;
+  m.tenant_id = tenant_;
+  m.branch_id = "branch-a";
+  m.source_kind = "sale";
+  m.source_id = "sale-1";
+  m.document_type = "pos";
+  m.method_class = "cash";
+  m.amount_cop = 15000;
+  m.occurred_at = "2026-03-02T03:00:00.000+00:00";
+  m.created_by = "user";
+  record_money_movement(*db_, m);
+  m.branch_id = "branch-b";
+  record_money_movement(*db_, m);
+  auto waiting = unclaimed_money_movements(*db_, tenant_, "branch-a");
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(waiting[0].amount_cop, 15000);
+  EXPECT_EQ(waiting[0].source_id, "sale-1");
+  sqlite::Stmt d(*db_, "SELECT business_date FROM money_movements WHERE branch_id = 'branch-a'");
+  ASSERT_TRUE(d.step());
+  EXPECT_EQ(d.text(0), "2026-03-01");
+}
+
+}  // namespace
+}  // namespace qpos::service::ledger

@@ -1,0 +1,48 @@
+// The list of business areas. Each area adds one line here.
+#include "modules/module.h"
+
+#include "ledger/ledger_module.h"
+
+namespace qpos::service {
+
+const std::vector<ServiceModule>& service_modules() {
+  static const std::vector<ServiceModule> modules = [] {
+    std::vector<ServiceModule> m;
+    m.push_back(ledger_module());
+    return m;
+  }();
+  return modules;
+}
+
+const HostedTable* find_hosted_table(const std::string& name) {
+  for (const auto& area : service_modules())
+    for (const auto& table : area.hosted_tables)
+      if (table.name == name) return &table;
+  return nullptr;
+}
+
+bool match_route_pattern(const std::string& pattern, const std::string& path, PathParams& params) {
+  std::size_t p = 0, q = 0;
+  PathParams found;
+  while (p < pattern.size() && q < path.size()) {
+    if (pattern[p] == ':') {
+      std::size_t name_end = pattern.find('/', p);
+      if (name_end == std::string::npos) name_end = pattern.size();
+      std::size_t value_end = path.find('/', q);
+      if (value_end == std::string::npos) value_end = path.size();
+      if (value_end == q) return false;  // an empty segment never matches
+      found[pattern.substr(p + 1, name_end - p - 1)] = path.substr(q, value_end - q);
+      p = name_end;
+      q = value_end;
+      continue;
+    }
+    if (pattern[p] != path[q]) return false;
+    ++p;
+    ++q;
+  }
+  if (p != pattern.size() || q != path.size()) return false;
+  params = std::move(found);
+  return true;
+}
+
+}  // namespace qpos::service
