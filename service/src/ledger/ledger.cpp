@@ -89,6 +89,73 @@ std::int64_t next_document_number(sqlite::Db& db, const std::string& tenant_id, 
   return n;
 }
 
+std::string open_receivable(sqlite::Db& db, const Receivable& r) {
+  std::string id = uuid_v4();
+  const std::int64_t total = r.principal_cop + r.interest_cop;
+  sqlite::Stmt s(db,
+                 "INSERT INTO receivables (id, tenant_id, customer_id, sale_id, sale_number, branch_id, issued_at, "
+                 "due_at, installment_count, principal_cop, interest_cop, total_due_cop, paid_cop, created_by) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 0, ?13)");
+  s.bind(1, id).bind(2, r.tenant_id).bind(3, r.customer_id).bind(4, r.sale_id).bind(5, r.sale_number);
+  s.bind(6, r.branch_id).bind(7, r.issued_at).bind(8, r.due_at).bind(9, r.installment_count);
+  s.bind(10, r.principal_cop).bind(11, r.interest_cop).bind(12, total).bind(13, r.created_by).run();
+  sqlite::Stmt c(db,
+                 "UPDATE customers SET outstanding_balance_cop = outstanding_balance_cop + ?3 "
+                 "WHERE tenant_id = ?1 AND id = ?2");
+  c.bind(1, r.tenant_id).bind(2, r.customer_id).bind(3, total).run();
+  return id;
+}
+
+Result<std::int64_t> settle_receivable(sqlite::Db& db, const std::string& tenant_id,
+                                       const std::string& receivable_id, std::int64_t amount_cop) {
+  sqlite::Stmt s(db,
+                 "SELECT customer_id, total_due_cop - paid_cop FROM receivables WHERE tenant_id = ?1 AND id = ?2");
+  s.bind(1, tenant_id).bind(2, receivable_id);
+  if (!s.step()) return failure(404, "No encontramos la cuenta por cobrar.");
+  const std::string customer = s.text(0);
+  const std::int64_t balance = s.integer(1);
+  if (amount_cop <= 0) return failure(400, "El valor debe ser mayor que cero.");
+  if (amount_cop > balance) return failure(409, "El valor supera el saldo pendiente de la cuenta.");
+  sqlite::Stmt u(db, "UPDATE receivables SET paid_cop = paid_cop + ?3 WHERE tenant_id = ?1 AND id = ?2");
+  u.bind(1, tenant_id).bind(2, receivable_id).bind(3, amount_cop).run();
+  sqlite::Stmt c(db,
+                 "UPDATE customers SET outstanding_balance_cop = outstanding_balance_cop - ?3 "
+                 "WHERE tenant_id = ?1 AND id = ?2");
+  c.bind(1, tenant_id).bind(2, customer).bind(3, amount_cop).run();
+  return balance - amount_cop;
+}
+
+std::int64_t customer_advance_balance(sqlite::Db& db, const std::string& tenant_id,
+                                      const std::string& customer_id) {
+  sqlite::Stmt s(db,
+                 "SELECT COALESCE(SUM(CASE kind WHEN 'received' THEN amount_cop ELSE -amount_cop END), 0) "
+                 "FROM customer_advance_ledger WHERE tenant_id = ?1 AND customer_id = ?2 AND reversed_at IS NULL");
+  s.bind(1, tenant_id).bind(2, customer_id);
+  s.step();
+  return s.integer(0);
+}
+
+Result<std::string> record_advance_movement(sqlite::Db& db, const AdvanceMovement& m) {
+  if (m.kind != "received" && m.kind != "applied" && m.kind != "refunded")
+    return failure(400, "Movimiento de anticipo desconocido.");
+  if (m.amount_cop <= 0) return failure(400, "El valor debe ser mayor que cero.");
+  if (m.kind != "received" && customer_advance_balance(db, m.tenant_id, m.customer_id) < m.amount_cop)
+    return failure(409, "El anticipo disponible del cliente no alcanza para este valor.");
+  std::string id = uuid_v4();
+  const std::int64_t number = next_document_number(db, m.tenant_id, "advance:" + m.kind);
+  sqlite::Stmt s(db,
+                 "INSERT INTO customer_advance_ledger (id, tenant_id, customer_id, kind, amount_cop, number, "
+                 "payment_method_id, payment_method_name, reference, sale_id, sale_number, branch_id, "
+                 "effective_on, created_at, created_by) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+  s.bind(1, id).bind(2, m.tenant_id).bind(3, m.customer_id).bind(4, m.kind).bind(5, m.amount_cop);
+  s.bind(6, number).bind(7, m.payment_method_id).bind(8, m.payment_method_name).bind(9, m.reference);
+  s.bind(10, m.sale_id).bind(11, m.sale_number).bind(12, m.branch_id);
+  s.bind(13, m.effective_on.empty() ? bogota_date(m.created_at) : m.effective_on);
+  s.bind(14, m.created_at).bind(15, m.created_by).run();
+  return id;
+}
+
 std::string bogota_date(const std::string& text) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &se) != 6) return text.substr(0, 10);
@@ -157,6 +224,44 @@ CREATE TABLE IF NOT EXISTS stock_ledger (
   created_by TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS stock_ledger_product_idx ON stock_ledger(tenant_id, product_id, occurred_at);
+CREATE TABLE IF NOT EXISTS receivables (
+  id TEXT PRIMARY KEY,
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  customer_id TEXT NOT NULL,
+  sale_id TEXT NOT NULL,
+  sale_number TEXT NOT NULL,
+  branch_id TEXT NOT NULL,
+  issued_at TEXT NOT NULL,
+  due_at TEXT NOT NULL,
+  installment_count INTEGER NOT NULL,
+  principal_cop INTEGER NOT NULL,
+  interest_cop INTEGER NOT NULL,
+  total_due_cop INTEGER NOT NULL,
+  paid_cop INTEGER NOT NULL CHECK (paid_cop >= 0 AND paid_cop <= total_due_cop),
+  created_by TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS receivables_customer_idx ON receivables(tenant_id, customer_id, issued_at);
+CREATE TABLE IF NOT EXISTS customer_advance_ledger (
+  id TEXT PRIMARY KEY,
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  customer_id TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('received', 'applied', 'refunded')),
+  amount_cop INTEGER NOT NULL CHECK (amount_cop > 0),
+  number INTEGER NOT NULL,
+  payment_method_id TEXT NOT NULL,
+  payment_method_name TEXT NOT NULL,
+  reference TEXT NOT NULL,
+  sale_id TEXT NOT NULL,
+  sale_number TEXT NOT NULL,
+  branch_id TEXT NOT NULL,
+  cash_session_id TEXT,
+  effective_on TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  created_by TEXT NOT NULL,
+  reversed_at TEXT
+);
+CREATE INDEX IF NOT EXISTS customer_advance_ledger_customer_idx
+  ON customer_advance_ledger(tenant_id, customer_id, created_at);
 CREATE TABLE IF NOT EXISTS document_counters (
   tenant_id TEXT NOT NULL,
   series TEXT NOT NULL,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "store/sqlite_db.h"
 
 namespace qpos::service::ledger {
@@ -56,6 +57,61 @@ std::int64_t stock_on_hand(sqlite::Db& db, const std::string& product_id, const 
 // The next number of a tenant's series ("sale:pos:<branch>", "credit_note"…),
 // starting at 1 and never reused.
 std::int64_t next_document_number(sqlite::Db& db, const std::string& tenant_id, const std::string& series);
+
+// A debt of a customer for a sale on the business's own credit ("Crédito
+// propio"), or an imported balance (empty sale id).
+struct Receivable {
+  std::string tenant_id;
+  std::string customer_id;
+  std::string sale_id;
+  std::string sale_number;
+  std::string branch_id;
+  std::string issued_at;  // RFC 3339
+  std::string due_at;     // YYYY-MM-DD
+  int installment_count = 1;
+  std::int64_t principal_cop = 0;
+  std::int64_t interest_cop = 0;
+  std::string created_by;
+};
+
+// Opens a receivable (total due = principal + interest, nothing paid) and adds
+// it to the customer's outstanding balance; answers its id.
+std::string open_receivable(sqlite::Db& db, const Receivable& receivable);
+
+// Takes `amount_cop` off an open receivable (a collection, a credit note) and
+// off the customer's outstanding balance; answers the receivable's new
+// balance. Fails with a Spanish message when it is unknown or the amount is
+// more than it owes.
+Result<std::int64_t> settle_receivable(sqlite::Db& db, const std::string& tenant_id,
+                                       const std::string& receivable_id, std::int64_t amount_cop);
+
+// A movement of a customer's advance account (table customer_advance_ledger):
+// "received" and "refunded" are written by the advances area, "applied" when a
+// sale is paid with the advance.
+struct AdvanceMovement {
+  std::string tenant_id;
+  std::string customer_id;
+  std::string kind;  // "received", "applied", "refunded"
+  std::int64_t amount_cop = 0;  // always positive; the kind says the direction
+  std::string payment_method_id;
+  std::string payment_method_name;
+  std::string reference;
+  std::string sale_id;
+  std::string sale_number;
+  std::string branch_id;
+  std::string effective_on;  // YYYY-MM-DD
+  std::string created_at;    // RFC 3339
+  std::string created_by;
+};
+
+// received − applied − refunded of the customer's live movements.
+std::int64_t customer_advance_balance(sqlite::Db& db, const std::string& tenant_id,
+                                      const std::string& customer_id);
+
+// Appends a movement with the next advance number; "applied" and "refunded"
+// fail with "El anticipo disponible del cliente no alcanza para este valor."
+// when the balance is short. Answers the movement's id.
+Result<std::string> record_advance_movement(sqlite::Db& db, const AdvanceMovement& movement);
 
 // The calendar date in Colombia (UTC−5, no daylight saving) of an RFC 3339
 // instant, as YYYY-MM-DD.

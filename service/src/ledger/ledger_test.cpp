@@ -95,5 +95,52 @@ TEST_F(LedgerTest, MoneyMovementsWaitUnclaimedWithTheirBusinessDate) {
   EXPECT_EQ(d.text(0), "2026-03-01");
 }
 
+TEST_F(LedgerTest, ReceivablesAndAdvancesMoveTheCustomerBalances) {
+  sqlite::Stmt c(*db_, "SELECT id, outstanding_balance_cop FROM customers WHERE tenant_id = ?1 ORDER BY position LIMIT 1");
+  c.bind(1, tenant_);
+  ASSERT_TRUE(c.step());
+  const std::string customer = c.text(0);
+  const std::int64_t owed_before = c.integer(1);
+  auto owed = [&] {
+    sqlite::Stmt s(*db_, "SELECT outstanding_balance_cop FROM customers WHERE id = ?1");
+    s.bind(1, customer);
+    s.step();
+    return s.integer(0) - owed_before;
+  };
+
+  Receivable r;
+  r.tenant_id = tenant_;
+  r.customer_id = customer;
+  r.sale_id = "sale-1";
+  r.issued_at = "2026-03-01T15:00:00+00:00";
+  r.due_at = "2026-03-31";
+  r.principal_cop = 100000;
+  r.interest_cop = 5000;
+  const std::string id = open_receivable(*db_, r);
+  EXPECT_EQ(owed(), 105000);
+  EXPECT_EQ(settle_receivable(*db_, tenant_, id, 40000).value(), 65000);
+  EXPECT_EQ(owed(), 65000);
+  EXPECT_EQ(settle_receivable(*db_, tenant_, id, 65001).error().message,
+            "El valor supera el saldo pendiente de la cuenta.");
+  EXPECT_EQ(settle_receivable(*db_, tenant_, "missing", 1).error().status, 404);
+  EXPECT_EQ(owed(), 65000);
+
+  AdvanceMovement m;
+  m.tenant_id = tenant_;
+  m.customer_id = customer;
+  m.kind = "received";
+  m.amount_cop = 50000;
+  m.created_at = "2026-03-01T15:00:00+00:00";
+  ASSERT_TRUE(record_advance_movement(*db_, m).ok());
+  m.kind = "applied";
+  m.amount_cop = 30000;
+  ASSERT_TRUE(record_advance_movement(*db_, m).ok());
+  m.kind = "refunded";
+  m.amount_cop = 20001;
+  EXPECT_EQ(record_advance_movement(*db_, m).error().message,
+            "El anticipo disponible del cliente no alcanza para este valor.");
+  EXPECT_EQ(customer_advance_balance(*db_, tenant_, customer), 20000);
+}
+
 }  // namespace
 }  // namespace qpos::service::ledger
