@@ -13,10 +13,15 @@ export const DEMO_PASSWORD = process.env.QUARVEL_DEMO_PASSWORD ?? "demo1234";
 export async function startCounter() {
   const binary = findBinary("quarvel-pos-service", "QPOS_SERVICE_BIN");
   if (!binary) throw new Error("quarvel-pos-service not found: build it (make build) or set QPOS_SERVICE_BIN");
-  const port = await freePort();
-  const { outDir } = buildWebFor(port);
-  // Each run builds for its own port; the build goes when the run ends.
-  const removeBuild = () => rmSync(path.dirname(outDir), { recursive: true, force: true });
+  // Under lib/withSharedBuild.mjs every file uses the run's one build and its
+  // port; a file run on its own builds for a port of its own.
+  const shared = process.env.QPOS_E2E_SHARED_WEB_ROOT && process.env.QPOS_E2E_SHARED_PORT;
+  const port = shared ? Number(process.env.QPOS_E2E_SHARED_PORT) : await freePort();
+  const outDir = shared ? process.env.QPOS_E2E_SHARED_WEB_ROOT : buildWebFor(port).outDir;
+  // The build goes when the run ends (the shared one with the wrapper).
+  const removeBuild = () => {
+    if (!shared) rmSync(path.dirname(outDir), { recursive: true, force: true });
+  };
   let service;
   let browser;
   try {
