@@ -9,6 +9,12 @@ inline constexpr const char* kProductName = "Quarvel POS";
 inline constexpr const char* kVersion = QPOS_VERSION;
 inline constexpr int kVersionParts[3] = {QPOS_VERSION_MAJOR, QPOS_VERSION_MINOR, QPOS_VERSION_PATCH};
 inline constexpr const char* kBundleIdentifier = "com.quarvel.pos";
+inline constexpr const char* kDescription = QPOS_APP_DESCRIPTION;
+inline constexpr const char* kAuthors = QPOS_APP_AUTHORS;
+
+// The bundle icons, as files under bundle/icons/ (made by scripts/make-icons).
+inline constexpr const char* kBundleIcons[] = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                               "icons/icon.icns", "icons/icon.ico"};
 
 inline constexpr const char* kMainWindowLabel = "main";
 inline constexpr const char* kMainWindowContent = "index.html";

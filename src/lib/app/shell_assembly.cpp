@@ -1,5 +1,6 @@
 #include "app/shell_assembly.h"
 
+#include "app/bundle_icons.h"
 #include "app/content_security_policy.h"
 #include "app/identity.h"
 
@@ -46,7 +47,7 @@ AssembledShell assemble_shell(platform::Platform& platform, const AssetTable& as
 
   Assembly& a = shell->assembly;
   a.window = {kMainWindowLabel, kProductName, kMainWindowWidth, kMainWindowHeight,
-              kMainWindowMinWidth, kMainWindowMinHeight, true};
+              kMainWindowMinWidth, kMainWindowMinHeight, true, window_icons()};
 
   // The embedded scheme is registered in both builds; a development build
   // only starts somewhere else.

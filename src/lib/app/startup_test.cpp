@@ -40,7 +40,7 @@ struct Recorder {
 
 Assembly assembly_for(FakePlatform& platform, Recorder& recorder) {
   Assembly a;
-  a.window = {"main", "Quarvel POS", 1440, 900, 1024, 700, true};
+  a.window = {"main", "Quarvel POS", 1440, 900, 1024, 700, true, {}};
   a.setup = recorder.steps();
   a.on_setup_done = [&platform] { platform.events.push_back("commands answered"); };
   return a;

@@ -31,6 +31,8 @@ struct WindowSpec {
   int min_width = 0;
   int min_height = 0;
   bool centred = true;
+  // PNG images of the application icon, smallest first (may be empty).
+  std::vector<std::string_view> icons;
 };
 
 // The answer to one request on the application-private scheme. The body must

@@ -118,6 +118,12 @@ def test_window_and_store(binary, display, tmp):
         hints = subprocess.run(['xprop', '-id', window, 'WM_NORMAL_HINTS'], capture_output=True, text=True,
                                env={**os.environ, 'DISPLAY': display}).stdout
         check('minimum size: 1024 by 700' in hints, 'size hints: ' + hints)
+        # The application icon reaches the window manager at 32 and 128 pixels.
+        icon = subprocess.run(['xprop', '-id', window, '-notype', '_NET_WM_ICON'], capture_output=True, text=True,
+                              env={**os.environ, 'DISPLAY': display}).stdout
+        sizes = re.findall(r'Icon \((\d+) x (\d+)\)', icon)
+        check(sorted(set(sizes), key=lambda s: int(s[0])) == [('32', '32'), ('128', '128')],
+              'window icons: %s' % (sizes or icon[:200],))
         store_dir = os.path.join(data_home, 'com.quarvel.pos')
         store = os.path.join(store_dir, 'offline-core.sqlite3')
         mode = lambda path: stat.S_IMODE(os.stat(path).st_mode) if os.path.exists(path) else None

@@ -68,11 +68,34 @@ std::pair<int, std::optional<std::string>> GtkPlatform::run(std::function<void()
   return {0, std::nullopt};
 }
 
+namespace {
+
+// An icon that does not decode is left out: the window still opens.
+void set_window_icons(GtkWindow* window, const std::vector<std::string_view>& pngs) {
+  GList* icons = nullptr;
+  for (std::string_view png : pngs) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (loader == nullptr) continue;
+    const bool written =
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+    // Closed in every case: a loader must be closed before it goes.
+    const bool read = gdk_pixbuf_loader_close(loader, nullptr) && written;
+    if (GdkPixbuf* pixbuf = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr)
+      icons = g_list_append(icons, g_object_ref(pixbuf));
+    g_object_unref(loader);
+  }
+  if (icons != nullptr) gtk_window_set_icon_list(window, icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
+}  // namespace
+
 void GtkPlatform::create_main_window(const WindowSpec& spec, const WebViewSpec& view) {
   view_spec_ = view;
   window_ = GTK_WINDOW(gtk_application_window_new(app_));
   g_object_set_data_full(G_OBJECT(window_), "quarvel-label", g_strdup(spec.label.c_str()), g_free);
   gtk_window_set_title(window_, spec.title.c_str());
+  set_window_icons(window_, spec.icons);
   gtk_window_set_default_size(window_, spec.width, spec.height);
   GdkGeometry hints{};
   hints.min_width = spec.min_width;
