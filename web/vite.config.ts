@@ -37,6 +37,9 @@ export default defineConfig({
           include: ["core/**/*.test.{ts,tsx}", "pages/**/*.test.{ts,tsx}", "*.node.test.ts"],
           exclude: ["**/*.integration.test.ts", "node_modules/**"],
           setupFiles: ["core/testing/setup.ts"],
+          // A whole page flow typed through user-event runs for seconds on a
+          // busy machine; the limit only stops a test that hangs.
+          testTimeout: 30_000,
           restoreMocks: true,
           unstubGlobals: true,
         },

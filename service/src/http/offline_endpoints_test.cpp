@@ -1,5 +1,6 @@
 #include "common/crypto.h"
 #include "http/test_support.h"
+#include "store/sqlite_db.h"
 
 namespace qpos::service::testing {
 namespace {
@@ -11,10 +12,37 @@ class OfflineEndpoints : public ServiceTest {
     ServiceTest::SetUp();
     tenant_ = tenant_id("Tienda Demo");
     cashier_ = sign_in("cajero@demo.local");
+    sqlite::Db db(dir_ / "service.sqlite3");
+    auto first = [&](const char* sql) {
+      sqlite::Stmt s(db, sql);
+      s.bind(1, tenant_);
+      EXPECT_TRUE(s.step()) << sql;
+      return s.text(0);
+    };
+    // One rice paid in cash: the sale every operation below carries, so that
+    // the sales area applies it and these tests see the exchange itself.
+    sale_ = {{"branchId", first("SELECT id FROM branches WHERE tenant_id = ?1 ORDER BY position")},
+             {"locationId", first("SELECT id FROM locations WHERE tenant_id = ?1 ORDER BY position")},
+             {"customerId", first("SELECT id FROM customers WHERE tenant_id = ?1 AND name = 'Consumidor final'")},
+             {"sellerId", first("SELECT id FROM sellers WHERE tenant_id = ?1 ORDER BY position")},
+             {"priceListId", first("SELECT id FROM price_lists WHERE tenant_id = ?1 ORDER BY position")},
+             {"documentType", "remittance"},
+             {"invoiceDiscountPercent", 0},
+             {"receivedCop", 4500}};
+    const std::string rice = first("SELECT id FROM products WHERE tenant_id = ?1 AND reference = 'DES-001'");
+    const std::string cash = first("SELECT id FROM payment_methods WHERE tenant_id = ?1 AND name = 'Efectivo'");
+    sale_["lines"] = json::array({{{"productId", rice}, {"quantity", 1}, {"unitPriceCop", 4500}, {"discountPercent", 0}}});
+    sale_["paymentMethodId"] = cash;
+    sale_["payments"] = json::array({{{"paymentMethodId", cash}, {"amountCop", 4500}}});
   }
 
-  static json operation(const std::string& device, std::uint64_t sequence, const std::string& key,
-                        std::uint64_t base_version, json payload, std::string id = uuid_v4()) {
+  // An operation whose payload is the sale above with `fields` added; each
+  // operation is a sale of its own (its id is the request id).
+  json operation(const std::string& device, std::uint64_t sequence, const std::string& key,
+                 std::uint64_t base_version, const json& fields, std::string id = uuid_v4()) const {
+    json payload = sale_;
+    payload.update(fields);
+    payload["requestId"] = id;
     return {{"id", id},
             {"sequence", sequence},
             {"deviceId", device},
@@ -41,6 +69,7 @@ class OfflineEndpoints : public ServiceTest {
 
   std::string tenant_;
   Session cashier_;
+  json sale_;
   const std::string device_a_ = "device-a";
   const std::string device_b_ = "device-b";
 };
@@ -73,13 +102,13 @@ TEST_F(OfflineEndpoints, TheSameBatchPushedThreeTimesIsAppliedOnce) {
   EXPECT_EQ(events["events"][0]["aggregateVersion"], 1);
 
   json changed = batch[0];
-  changed["payload"] = {{"totalCop", 99}};
+  changed["payload"]["note"] = "otra";
   changed["payloadHash"] = sha256_hex(changed["payload"].dump());
   auto reused = push(device_a_, json::array({changed}))["results"][0];
   EXPECT_EQ(reused["status"], "rejected");
   EXPECT_TRUE(reused["message"].is_string());
   json same_hash = batch[0];
-  same_hash["payload"] = {{"totalCop", 1}};  // a hash that does not match its payload
+  same_hash["payload"]["note"] = "sin hash";  // a hash that does not match its payload
   EXPECT_EQ(push(device_a_, json::array({same_hash}))["results"][0]["status"], "rejected");
   EXPECT_EQ(pull("?cursor=0")["events"].size(), 2u);
 }

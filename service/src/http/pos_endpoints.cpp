@@ -130,6 +130,8 @@ HttpResponse handle_pos(const Context& ctx, const HttpRequest& req) {
     if (method_fits(r.method)) route = &r;
   }
   // The routes of the business areas, when the core has none for the path.
+  // A literal segment beats a ":name" one, so "/v1/sales/summary" is never
+  // taken for the sale "summary", whichever area registers first.
   const PosRoute* area_route = nullptr;
   PathParams params;
   if (!path_known) {
@@ -138,7 +140,7 @@ HttpResponse handle_pos(const Context& ctx, const HttpRequest& req) {
         PathParams found;
         if (!match_route_pattern(r.pattern, req.path, found)) continue;
         path_known = true;
-        if (!area_route && method_fits(r.method)) {
+        if (method_fits(r.method) && (!area_route || found.size() < params.size())) {
           area_route = &r;
           params = std::move(found);
         }

@@ -64,7 +64,11 @@ TEST_F(LedgerTest, StockAdjustmentsAddUpAndAreRecorded) {
             before - 1500);
   EXPECT_EQ(adjust_stock(*db_, tenant_, product_, other_location_, 3000, "entry", "e1", "2026-03-01T16:00:00+00:00", "u"),
             3000);
-  sqlite::Stmt s(*db_, "SELECT source_kind, delta_milli, quantity_after_milli FROM stock_ledger ORDER BY id");
+  // Only this test's rows: the demo data of other areas moves stock too.
+  sqlite::Stmt s(*db_,
+                 "SELECT source_kind, delta_milli, quantity_after_milli FROM stock_ledger "
+                 "WHERE product_id = ?1 AND source_id IN ('s1', 'r1', 'e1') ORDER BY id");
+  s.bind(1, product_);
   std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> rows;
   while (s.step()) rows.emplace_back(s.text(0), s.integer(1), s.integer(2));
   ASSERT_EQ(rows.size(), 3u);

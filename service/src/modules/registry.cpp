@@ -2,6 +2,14 @@
 #include "modules/module.h"
 
 #include "ledger/ledger_module.h"
+#include "modules/stock_movements/stock_movements_module.h"
+#include "modules/cash/cash_module.h"
+#include "modules/sales/sales_module.h"
+#include "modules/inventory/inventory_module.h"
+#include "modules/team/team_module.h"
+#include "modules/purchasing/purchasing_module.h"
+#include "modules/catalog/catalog_module.h"
+#include "modules/portfolio/portfolio_module.h"
 
 namespace qpos::service {
 
@@ -9,6 +17,14 @@ const std::vector<ServiceModule>& service_modules() {
   static const std::vector<ServiceModule> modules = [] {
     std::vector<ServiceModule> m;
     m.push_back(ledger_module());
+    m.push_back(stock_movements_module());
+    m.push_back(cash_module());
+    m.push_back(sales_module());
+    m.push_back(inventory_module());
+    m.push_back(team_module());
+    m.push_back(purchasing_module());
+    m.push_back(catalog_module());
+    m.push_back(portfolio_module());
     return m;
   }();
   return modules;

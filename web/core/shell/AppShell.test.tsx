@@ -12,6 +12,15 @@ import { AppShell } from "./AppShell";
 import { DEFAULT_BRANDING, LAUNCH_TENANT_BRANDING } from "./branding";
 import { DEFAULT_OPERATOR_MODULES } from "./visibility";
 
+// The shell's own behaviour, not its pages: every module shows a stand-in
+// page that names its task.
+vi.mock("./pageLoaders", () => ({
+  loadPage: async () => ({
+    default: ({ taskLabel }: { taskLabel: string }) => <h2>Página de {taskLabel}</h2>,
+  }),
+  loadSaleScreen: async () => ({ default: () => null }),
+}));
+
 const TENANT = "11111111-1111-4111-8111-111111111111";
 let network: FakeNetwork;
 let modules: Record<string, boolean>;
@@ -87,7 +96,7 @@ describe("opening tasks", () => {
     await user.click(screen.getByRole("menuitem", { name: "Ocultar menú de tareas" }));
     expect(screen.queryByRole("menu")).not.toBeInTheDocument();
     await user.click(screen.getByRole("button", { name: "Abrir otra tarea" }));
-    await user.click(screen.getByRole("heading", { name: "Este módulo todavía no está disponible" }));
+    await user.click(await screen.findByRole("heading", { name: "Página de Facturación" }));
     expect(screen.queryByRole("menu")).not.toBeInTheDocument();
   });
 
@@ -123,8 +132,8 @@ describe("opening tasks", () => {
     const panels = await screen.findAllByRole("tabpanel", { hidden: true });
     expect(panels).toHaveLength(2);
     expect(panels.filter((panel) => !panel.hidden)).toHaveLength(1);
-    expect(await screen.findByRole("heading", { name: "Este módulo todavía no está disponible" })).toBeVisible();
-    expect(screen.getByText(/Cuadre de caja llegará en una próxima versión/)).toBeVisible();
+    expect(await screen.findByRole("heading", { name: "Página de Cuadre de caja" })).toBeVisible();
+    expect(screen.getByRole("heading", { name: "Página de Facturación", hidden: true })).not.toBeVisible();
   });
 
   it("lets a parent entry jump back to its group's current view", async () => {

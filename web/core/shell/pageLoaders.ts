@@ -8,15 +8,15 @@ type Loader = () => Promise<PageModule>;
 // Each module's page is its own chunk, fetched the first time a tab needs it.
 // Pages that are not part of this build yet share the placeholder panel.
 const loaders: Record<TaskModule, Loader> = {
-  facturacion: () => import("./pages/ModuleUnavailablePage"),
-  clientes: () => import("./pages/ModuleUnavailablePage"),
-  "cuadre-caja": () => import("./pages/ModuleUnavailablePage"),
-  configuracion: () => import("./pages/ModuleUnavailablePage"),
-  inventario: () => import("./pages/ModuleUnavailablePage"),
+  facturacion: () => import("../sale/InvoicingModulePage"),
+  clientes: () => import("../customers/CustomersModulePage"),
+  "cuadre-caja": () => import("../cash/CashClosePage"),
+  configuracion: () => import("../../pages/settings/SettingsPage"),
+  inventario: () => import("../../pages/inventory/InventoryPage"),
   "reporte-ventas": () => import("./pages/ModuleUnavailablePage"),
-  crear: () => import("./pages/ModuleUnavailablePage"),
-  entrada: () => import("./pages/ModuleUnavailablePage"),
-  compras: () => import("./pages/ModuleUnavailablePage"),
+  crear: () => import("../../pages/product-creation/CreateProductPage"),
+  entrada: () => import("../../pages/stock-movements/StockMovementsPage"),
+  compras: () => import("../../pages/purchasing/PurchasingPage"),
 };
 
 const started = new Map<TaskModule, Promise<PageModule>>();

@@ -1,6 +1,10 @@
 import "@testing-library/jest-dom/vitest";
-import { cleanup } from "@testing-library/react";
+import { cleanup, configure } from "@testing-library/react";
 import { afterEach } from "vitest";
+
+// Page flows render whole screens in jsdom; on a loaded two-core machine an
+// answer can take longer than the library's one second to show.
+configure({ asyncUtilTimeout: 5_000 });
 
 afterEach(() => {
   // Suites of the build scripts run in plain Node.

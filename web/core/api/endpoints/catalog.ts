@@ -7,6 +7,33 @@ import { broadcastTenantDataChange } from "../tenantDataChange";
 export const PRODUCT_SIGN_IN_MESSAGE = "Inicia sesión antes de guardar productos.";
 export const PRODUCT_SAVE_FAILED_MESSAGE = "No pudimos guardar el producto. Intenta nuevamente.";
 
+export interface CatalogPriceList {
+  id: string;
+  name: string;
+  isDefault: boolean;
+}
+
+export interface CatalogProductGroup {
+  id: string;
+  name: string;
+}
+
+export interface PriceListsAnswer {
+  priceLists: CatalogPriceList[];
+}
+
+export interface ProductGroupsAnswer {
+  groups?: CatalogProductGroup[];
+}
+
+export interface PriceListCreated {
+  priceList: CatalogPriceList;
+}
+
+export interface ProductGroupCreated {
+  group: CatalogProductGroup;
+}
+
 export function listPriceLists<T = unknown>(tenantId: string): Promise<T> {
   return apiRequest<T>("/v1/price-lists", tenantId);
 }

@@ -1,8 +1,8 @@
 import type { OfflineQueuedResult } from "../../sync/syncTypes";
 import { invalidateInventoryBootstrap } from "../bootstrapMemo";
 import { isOfflineDesktop, queueOffline } from "../offlineRouting";
-import { apiRequest, jsonInit } from "../request";
-import { broadcastTenantDataChange } from "../tenantDataChange";
+import { apiRequest, jsonInit, withQuery } from "../request";
+import { broadcastTenantDataChange, type TenantDataTopic } from "../tenantDataChange";
 
 export interface InventoryMovementLine {
   productId: string;
@@ -34,4 +34,80 @@ export async function createInventoryMovement<T = unknown>(
   invalidateInventoryBootstrap(tenantId);
   broadcastTenantDataChange(tenantId, ["inventory", "products"]);
   return answer;
+}
+
+// Stock view: movement documents and the owner's corrections of products.
+export interface InventoryMovementQuery {
+  limit: number;
+  kind?: "entry" | "exit";
+  from?: string;
+  to?: string;
+}
+
+export function listInventoryMovements<T = unknown>(tenantId: string, query: InventoryMovementQuery): Promise<T> {
+  return apiRequest<T>(withQuery("/v1/inventory/movements", { ...query }), tenantId);
+}
+
+export interface ProductIdAnswer {
+  product: { id: string };
+}
+
+async function editProduct(tenantId: string, method: string, path: string, body: object, topics: TenantDataTopic[]): Promise<ProductIdAnswer> {
+  const answer = await apiRequest<ProductIdAnswer>(path, tenantId, jsonInit(method, body));
+  invalidateInventoryBootstrap(tenantId);
+  broadcastTenantDataChange(tenantId, topics);
+  return answer;
+}
+
+const productPath = (productId: string) => `/v1/products/${encodeURIComponent(productId)}`;
+
+export function renameProduct(tenantId: string, productId: string, name: string): Promise<ProductIdAnswer> {
+  return editProduct(tenantId, "PATCH", `${productPath(productId)}/name`, { name }, ["products", "inventory"]);
+}
+
+export function setProductBarcode(tenantId: string, productId: string, barcode: string): Promise<ProductIdAnswer> {
+  return editProduct(tenantId, "PATCH", `${productPath(productId)}/barcode`, { barcode }, ["products", "inventory"]);
+}
+
+export function setProductGroup(tenantId: string, productId: string, groupId: string | null): Promise<ProductIdAnswer> {
+  return editProduct(tenantId, "PATCH", `${productPath(productId)}/group`, { groupId }, ["products", "inventory"]);
+}
+
+export function setProductTaxRate(tenantId: string, productId: string, taxRate: number): Promise<ProductIdAnswer> {
+  return editProduct(tenantId, "PATCH", `${productPath(productId)}/tax-rate`, { taxRate }, ["products", "inventory"]);
+}
+
+export function setProductListPrice(tenantId: string, productId: string, priceListId: string, priceCop: number): Promise<ProductIdAnswer> {
+  return editProduct(
+    tenantId,
+    "PUT",
+    `${productPath(productId)}/prices/${encodeURIComponent(priceListId)}`,
+    { priceCop },
+    ["products", "price-lists", "inventory"],
+  );
+}
+
+export async function deleteProduct(tenantId: string, productId: string): Promise<ProductIdAnswer> {
+  const answer = await apiRequest<ProductIdAnswer>(productPath(productId), tenantId, { method: "DELETE" });
+  invalidateInventoryBootstrap(tenantId);
+  broadcastTenantDataChange(tenantId, ["products", "inventory"]);
+  return answer;
+}
+
+// Transfers between warehouses. The request id is made by the page at the
+// first confirmation and sent again on every retry of the same transfer.
+export interface InventoryTransferInput {
+  requestId: string;
+  originId: string;
+  destinationId: string;
+  lines: { productId: string; quantity: number }[];
+  note: string;
+}
+
+export function listInventoryTransfers<T = unknown>(tenantId: string): Promise<T> {
+  return apiRequest<T>("/v1/inventory/transfers", tenantId);
+}
+
+export function createInventoryTransfer<T = unknown>(tenantId: string, input: InventoryTransferInput): Promise<T> {
+  return apiRequest<T>("/v1/inventory/transfers", tenantId, jsonInit("POST", input));
 }

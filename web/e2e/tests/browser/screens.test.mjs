@@ -26,7 +26,7 @@ describe("screens at the counter's sizes", () => {
       await signIn(page, "dueno");
       await waitForShell(page);
       await sidebar(page).getByRole("button", { name: "Ranking de clientes" }).click();
-      await page.getByRole("heading", { name: "Este módulo todavía no está disponible" }).waitFor();
+      await page.getByRole("heading", { name: "Mis clientes", exact: true }).waitFor({ timeout: 20_000 });
       await screenshot(page, `shell-default-palette-${size}`);
       await page.getByRole("button", { name: "Abrir otra tarea" }).click();
       await screenshot(page, `shell-task-menu-${size}`);

@@ -1,0 +1,22 @@
+#pragma once
+#include "modules/inventory/inventory_store.h"
+#include "store/sqlite_db.h"
+
+namespace qpos::service::sqlite {
+
+class SqliteInventoryStore final : public InventoryStore {
+ public:
+  explicit SqliteInventoryStore(Pool& pool) : pool_(pool) {}
+  Status edit_product(const ProductEdit& edit) override;
+  Status set_list_price(const ListPriceEdit& edit) override;
+  Status retire_product(const ProductRetirement& retirement) override;
+  Result<nlohmann::json> movements(const MovementQuery& query) override;
+
+ private:
+  Pool& pool_;
+};
+
+// The area's tables.
+extern const char* const kInventorySchema;
+
+}  // namespace qpos::service::sqlite

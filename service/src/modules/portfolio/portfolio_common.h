@@ -1,0 +1,55 @@
+#pragma once
+// Small rules shared by the customers, payments and advances of the area.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+
+namespace qpos::service {
+namespace sqlite {
+class Db;
+}
+
+namespace portfolio {
+
+// A method of payment that can carry real money in or out: active, of the
+// tenant, and neither the business's own credit nor an advance or credit note
+// (those move balances, not money).
+struct RealPaymentMethod {
+  std::string id;
+  std::string name;
+  std::string method_class;  // "cash" or "other"
+};
+std::optional<RealPaymentMethod> real_payment_method(sqlite::Db& db, const std::string& tenant_id,
+                                                     const std::string& method_id);
+
+bool branch_exists(sqlite::Db& db, const std::string& tenant_id, const std::string& branch_id);
+std::string branch_name(sqlite::Db& db, const std::string& tenant_id, const std::string& branch_id);
+
+// Lower-case ASCII and the accented vowels of Spanish, for loose comparisons.
+std::string fold(const std::string& text);
+std::size_t utf8_length(const std::string& text);
+std::string trim(const std::string& text);
+
+// Days since 1970-01-01 of a YYYY-MM-DD text, when it is a real date.
+std::optional<std::int64_t> day_number(const std::string& ymd);
+std::string date_after(const std::string& ymd, int days);
+
+// The request body's canonical text without its request id, so a repeated
+// request can be told apart from a different one under the same id.
+std::string request_fingerprint(const nlohmann::json& fields);
+
+// A Failure whose code word the hosted procedures answer and the interface
+// maps to its text.
+Failure coded(int status, const std::string& code, const std::string& message);
+
+// The text of an integer field or a whole-number JSON value.
+std::optional<std::int64_t> whole_pesos(const nlohmann::json& value);
+
+inline constexpr std::int64_t kMaxAmountCop = 999'999'999'999;
+
+}  // namespace portfolio
+}  // namespace qpos::service

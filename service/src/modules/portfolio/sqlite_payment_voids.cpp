@@ -1,0 +1,136 @@
+// Authorised voids of a portfolio payment: the amount goes back onto the
+// invoices it settled and the money movement is reversed, so the cash
+// register and the customer's balance both see the correction.
+#include "common/crypto.h"
+#include "ledger/ledger.h"
+#include "modules/portfolio/portfolio_common.h"
+#include "modules/portfolio/portfolio_store.h"
+#include "modules/portfolio/sqlite_payment_voids.h"
+#include "modules/portfolio/sqlite_payments.h"
+#include "store/sqlite_db.h"
+
+namespace qpos::service::portfolio {
+using nlohmann::json;
+
+namespace {
+
+// The shared books have no way yet to put a settled amount back on a
+// receivable; until they do, the void does it here under the same guard the
+// receivables table keeps (paid never below zero).
+bool reopen_receivable(sqlite::Db& db, const std::string& tenant_id, const std::string& receivable_id,
+                       std::int64_t amount_cop) {
+  sqlite::Stmt u(db,
+                 "UPDATE receivables SET paid_cop = paid_cop - ?3 WHERE tenant_id = ?1 AND id = ?2 AND paid_cop >= ?3");
+  u.bind(1, tenant_id).bind(2, receivable_id).bind(3, amount_cop).run();
+  if (db.changes() != 1) return false;
+  sqlite::Stmt c(db,
+                 "UPDATE customers SET outstanding_balance_cop = outstanding_balance_cop + ?3 WHERE tenant_id = ?1 "
+                 "AND id = (SELECT customer_id FROM receivables WHERE tenant_id = ?1 AND id = ?2)");
+  c.bind(1, tenant_id).bind(2, receivable_id).bind(3, amount_cop).run();
+  return true;
+}
+
+std::string shift_of(const std::string& branch_id) { return "branch:" + branch_id; }
+
+json refund_methods(sqlite::Db& db, const std::string& tenant_id) {
+  json out = json::array();
+  sqlite::Stmt s(db, "SELECT id FROM payment_methods WHERE tenant_id = ?1 AND active = 1 ORDER BY position, name");
+  s.bind(1, tenant_id);
+  std::vector<std::string> ids;
+  while (s.step()) ids.push_back(s.text(0));
+  for (const auto& id : ids)
+    if (auto m = real_payment_method(db, tenant_id, id)) out.push_back({{"id", m->id}, {"name", m->name}});
+  return out;
+}
+
+}  // namespace
+
+Result<json> void_context_in(sqlite::Db& db, const std::string& tenant_id, const std::string& payment_id) {
+  auto payment = payment_json(db, tenant_id, payment_id);
+  if (!payment) return payment.error();
+  const std::string branch = (*payment)["branchId"];
+  // Corrections land on the branch's open shift: the movement stays unclaimed
+  // until that shift closes, and closed shifts are never touched.
+  json shifts = json::array({{{"id", shift_of(branch)}, {"label", "Turno abierto · " + branch_name(db, tenant_id, branch)}}});
+  return json{{"paymentId", payment_id},
+              {"amountCop", (*payment)["amountCop"]},
+              {"paymentMethodId", (*payment)["paymentMethodId"]},
+              {"alreadyVoided", (*payment)["status"] == "voided"},
+              {"shifts", shifts},
+              {"refundMethods", refund_methods(db, tenant_id)}};
+}
+
+Result<json> void_payment_in(sqlite::Db& db, const VoidInput& in) {
+  if (!may_void_payments(db, in.tenant_id, in.created_by))
+    return coded(403, "PORTFOLIO_VOID_FORBIDDEN", "Dirección no ha autorizado anular abonos para este usuario.");
+  if (in.request_id.empty()) return coded(400, "PORTFOLIO_VOID_INVALID", "Falta el identificador de la solicitud.");
+  sqlite::Stmt p(db,
+                 "SELECT status, amount_cop, branch_id, payment_method_id, payment_method_name, method_class, "
+                 "customer_id, receipt_number, void_request_id, void_answer, void_hash FROM portfolio_payments "
+                 "WHERE tenant_id = ?1 AND id = ?2");
+  p.bind(1, in.tenant_id).bind(2, in.payment_id);
+  if (!p.step()) return coded(404, "PORTFOLIO_VOID_NOT_FOUND", "No encontramos este abono en tu negocio.");
+  const std::string fingerprint = request_fingerprint({{"cashSessionId", in.cash_session_id},
+                                                       {"expectedAmount", in.expected_amount_cop},
+                                                       {"mode", in.mode},
+                                                       {"reason", trim(in.reason)},
+                                                       {"reference", in.reference},
+                                                       {"refundPaymentMethodId", in.refund_payment_method_id}});
+  if (p.text(0) == "voided") {
+    if (!p.is_null(8) && p.text(8) == in.request_id) {
+      if (p.text(10) != fingerprint)
+        return coded(409, "PORTFOLIO_VOID_RETRY_CONFLICT", "La solicitud ya fue utilizada con otros datos.");
+      return json::parse(p.text(9));
+    }
+    return coded(409, "PORTFOLIO_VOID_ALREADY_VOIDED", "El abono ya está anulado.");
+  }
+  const std::int64_t amount = p.integer(1);
+  const std::string branch = p.text(2), customer = p.text(6), receipt = p.text(7);
+  ledger::MoneyMovement money;
+  money.payment_method_id = p.text(3);
+  money.payment_method_name = p.text(4);
+  money.method_class = p.text(5);
+  const std::string reason = trim(in.reason);
+  if (utf8_length(reason) < 8 || utf8_length(reason) > 500 || (in.mode != "recording_error" && in.mode != "refund"))
+    return coded(400, "PORTFOLIO_VOID_INVALID", "Revisa el motivo (mínimo 8 caracteres), el turno y la devolución seleccionada.");
+  if (in.expected_amount_cop != amount) return coded(409, "PORTFOLIO_VOID_STALE", "El abono cambió.");
+  if (in.cash_session_id != shift_of(branch))
+    return coded(409, "PORTFOLIO_VOID_CURRENT_SESSION_REQUIRED", "Selecciona un turno abierto de hoy en la sucursal del abono.");
+  if (in.mode == "refund") {
+    auto method = real_payment_method(db, in.tenant_id, in.refund_payment_method_id);
+    if (!method) return coded(400, "PORTFOLIO_VOID_INVALID_REFUND_METHOD", "Selecciona un medio activo de devolución de dinero.");
+    money.payment_method_id = method->id;
+    money.payment_method_name = method->name;
+    money.method_class = method->method_class;
+  }
+
+  sqlite::Stmt a(db, "SELECT receivable_id, amount_cop FROM portfolio_payment_allocations WHERE payment_id = ?1");
+  a.bind(1, in.payment_id);
+  std::vector<std::pair<std::string, std::int64_t>> allocations;
+  while (a.step()) allocations.emplace_back(a.text(0), a.integer(1));
+  for (const auto& [receivable, share] : allocations)
+    if (!reopen_receivable(db, in.tenant_id, receivable, share))
+      return coded(409, "PORTFOLIO_VOID_RECONCILIATION_REQUIRED", "Este abono tiene ajustes relacionados.");
+
+  money.tenant_id = in.tenant_id;
+  money.branch_id = branch;
+  money.source_kind = "portfolio_payment";
+  money.source_id = in.payment_id;
+  money.document_number = receipt;
+  money.amount_cop = -amount;
+  money.occurred_at = in.now;
+  money.created_by = in.created_by;
+  money.customer_id = customer;
+  ledger::record_money_movement(db, money);
+
+  json answer = {{"id", in.request_id},     {"payment_id", in.payment_id}, {"created_at", in.now},
+                 {"created_by", in.created_by}, {"reason", reason},        {"mode", in.mode}};
+  sqlite::Stmt u(db,
+                 "UPDATE portfolio_payments SET status = 'voided', voided_at = ?3, voided_by = ?4, void_reason = ?5, "
+                 "void_mode = ?6, void_request_id = ?7, void_hash = ?8, void_answer = ?9 WHERE tenant_id = ?1 AND id = ?2");
+  u.bind(1, in.tenant_id).bind(2, in.payment_id).bind(3, in.now).bind(4, in.created_by).bind(5, reason);
+  u.bind(6, in.mode).bind(7, in.request_id).bind(8, fingerprint).bind(9, answer.dump()).run();
+  return answer;
+}
+
+}  // namespace qpos::service::portfolio

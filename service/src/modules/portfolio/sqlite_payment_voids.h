@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+
+namespace qpos::service {
+namespace sqlite {
+class Db;
+}
+namespace portfolio {
+
+struct VoidInput;
+Result<nlohmann::json> void_context_in(sqlite::Db& db, const std::string& tenant_id, const std::string& payment_id);
+Result<nlohmann::json> void_payment_in(sqlite::Db& db, const VoidInput& input);
+
+}  // namespace portfolio
+}  // namespace qpos::service

@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+
+namespace qpos::service {
+namespace sqlite {
+class Db;
+}
+namespace portfolio {
+
+// "paid", "overdue", "due_soon" (due within a week) or "current" on `today`.
+std::string receivable_status(std::int64_t balance_cop, const std::string& due_at, const std::string& today);
+Result<nlohmann::json> portfolio_document(sqlite::Db& db, const std::string& tenant_id, const std::string& today);
+
+}  // namespace portfolio
+}  // namespace qpos::service

@@ -1,0 +1,38 @@
+#pragma once
+// The arithmetic of a supplier invoice, in exact integers so that the page and
+// the service reach the same pesos. Quantities, VAT rates and withholding
+// percentages arrive as decimals with up to three places and are kept in
+// thousandths.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qpos::service::purchasing {
+
+struct LineAmounts {
+  std::int64_t subtotal_cop = 0;  // quantity × unit cost before VAT
+  std::int64_t tax_cop = 0;       // VAT of the line
+  std::int64_t total_cop = 0;
+};
+
+// Each figure is rounded to whole pesos (half up) on its own, so the lines add
+// up to the printed totals.
+LineAmounts line_amounts(std::int64_t quantity_milli, std::int64_t unit_cost_cop, bool tax_applies,
+                         std::int64_t tax_rate_milli);
+
+// base × percentage ÷ 100, rounded to whole pesos.
+std::int64_t withholding_value(std::int64_t base_cop, std::int64_t percentage_milli);
+
+// A decimal with at most three places as thousandths; nothing when it has more
+// places or is not finite.
+std::optional<std::int64_t> to_milli(double value);
+
+// "$ 1.414.098", as the interface shows pesos.
+std::string format_cop(std::int64_t amount_cop);
+
+// Calendar dates as YYYY-MM-DD.
+bool is_valid_date(const std::string& text);
+std::string add_days(const std::string& date, int days);
+
+}  // namespace qpos::service::purchasing

@@ -1,0 +1,21 @@
+#include "modules/purchasing/purchasing_module.h"
+
+#include "modules/purchasing/purchasing_endpoints.h"
+#include "modules/purchasing/purchasing_store.h"
+#include "store/sqlite_db.h"
+
+namespace qpos::service {
+
+ServiceModule purchasing_module() {
+  ServiceModule m;
+  m.name = "purchasing";
+  m.sqlite_schema = purchasing::kSqliteSchema;
+  m.install_sqlite = [](sqlite::Pool& pool, AreaStores& areas) {
+    areas.put<purchasing::PurchasingStore>(purchasing::make_sqlite_purchasing_store(pool));
+  };
+  m.routes = purchasing::purchasing_routes();
+  m.sqlite_demo_seed = purchasing::sqlite_demo_seed;
+  return m;
+}
+
+}  // namespace qpos::service

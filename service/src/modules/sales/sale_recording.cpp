@@ -1,0 +1,414 @@
+#include "modules/sales/sale_recording.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "common/crypto.h"
+#include "ledger/ledger.h"
+#include "modules/sales/sale_methods.h"
+#include "modules/sales/sale_totals.h"
+
+namespace qpos::service::sales {
+namespace {
+using nlohmann::json;
+
+// The reference tables a sale names; the SQL text comes from this fixed list.
+enum class Reference { Branch, Location, Seller, PriceList };
+
+std::optional<std::string> reference_name(sqlite::Db& db, Reference table, const std::string& tenant_id,
+                                          const std::string& id) {
+  const char* sql = nullptr;
+  switch (table) {
+    case Reference::Branch: sql = "SELECT name FROM branches WHERE tenant_id = ?1 AND id = ?2 AND active = 1"; break;
+    case Reference::Location: sql = "SELECT name FROM locations WHERE tenant_id = ?1 AND id = ?2 AND active = 1"; break;
+    case Reference::Seller: sql = "SELECT name FROM sellers WHERE tenant_id = ?1 AND id = ?2 AND active = 1"; break;
+    case Reference::PriceList:
+      sql = "SELECT name FROM price_lists WHERE tenant_id = ?1 AND id = ?2 AND active = 1";
+      break;
+  }
+  sqlite::Stmt s(db, sql);
+  s.bind(1, tenant_id).bind(2, id);
+  if (!s.step()) return std::nullopt;
+  return s.text(0);
+}
+
+struct ProductRow {
+  std::string name, reference, barcode;
+  int tax_rate = 0;
+};
+
+std::optional<ProductRow> product_row(sqlite::Db& db, const std::string& tenant_id, const std::string& id) {
+  sqlite::Stmt s(db,
+                 "SELECT name, reference, barcode, tax_rate FROM products WHERE tenant_id = ?1 AND id = ?2 "
+                 "AND active = 1");
+  s.bind(1, tenant_id).bind(2, id);
+  if (!s.step()) return std::nullopt;
+  return ProductRow{s.text(0), s.text(1), s.text(2), static_cast<int>(s.integer(3))};
+}
+
+struct Settings {
+  json billing = json::object();
+  json credit = json::object();
+};
+
+Settings tenant_settings(sqlite::Db& db, const std::string& tenant_id) {
+  Settings out;
+  sqlite::Stmt s(db, "SELECT billing_profile, credit_settings FROM tenant_settings WHERE tenant_id = ?1");
+  s.bind(1, tenant_id);
+  if (s.step()) {
+    auto billing = json::parse(s.text(0), nullptr, false);
+    auto credit = json::parse(s.text(1), nullptr, false);
+    if (billing.is_object()) out.billing = billing;
+    if (credit.is_object()) out.credit = credit;
+  }
+  return out;
+}
+
+std::string text_of(const json& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::int64_t integer_of(const json& object, const char* key, std::int64_t fallback) {
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_number()) return fallback;
+  return it->is_number_integer() ? it->get<std::int64_t>() : static_cast<std::int64_t>(it->get<double>());
+}
+
+// YYYY-MM-DD plus whole days.
+std::string add_days(const std::string& date, std::int64_t days) {
+  using namespace std::chrono;
+  int y = 0;
+  unsigned m = 0, d = 0;
+  if (std::sscanf(date.c_str(), "%4d-%2u-%2u", &y, &m, &d) != 3) return date;
+  const sys_days start = year_month_day{year{y}, month{m}, day{d}};
+  const year_month_day out{start + std::chrono::days{days}};
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(out.year()), static_cast<unsigned>(out.month()),
+                static_cast<unsigned>(out.day()));
+  return buf;
+}
+
+struct Payment {
+  const SaleMethod* method = nullptr;
+  std::int64_t amount_cop = 0;
+  std::string destination;
+  std::string reference;
+  std::string credit_note_id;
+};
+
+const SaleMethod* find_method(const std::vector<SaleMethod>& methods, const std::string& id) {
+  for (const auto& m : methods)
+    if (m.id == id) return &m;
+  return nullptr;
+}
+
+constexpr const char* kCashShort = "El efectivo recibido no alcanza. Completa el valor o combina medios de pago.";
+constexpr const char* kSplitMismatch = "Revisa los pagos: deben completar exactamente el total de la venta.";
+constexpr const char* kCreditNeedsCustomer =
+    "Para vender a crédito, selecciona o crea un cliente con sus datos. Consumidor final puede pagar con los demás "
+    "medios.";
+
+Status check_credit(sqlite::Db& db, const SaleContext& ctx, const json& credit, const std::string& customer_id,
+                    bool generic_customer) {
+  if (credit.value("enabled", false) != true)
+    return failure(400, "El crédito propio no está activo en este negocio.");
+  if (generic_customer) return failure(400, kCreditNeedsCustomer);
+  const std::string today = ledger::bogota_date(ctx.now);
+  if (credit.value("blockOverdueSales", true) == true) {
+    sqlite::Stmt s(db,
+                   "SELECT 1 FROM receivables WHERE tenant_id = ?1 AND customer_id = ?2 "
+                   "AND paid_cop < total_due_cop AND due_at < ?3 LIMIT 1");
+    s.bind(1, ctx.tenant_id).bind(2, customer_id).bind(3, today);
+    if (s.step())
+      return failure(409, "El cliente tiene cartera vencida. Registra su pago antes de venderle a crédito.");
+  }
+  if (credit.value("limitActiveCreditSales", false) == true) {
+    const std::int64_t max = integer_of(credit, "maxActiveCreditSales", 2);
+    sqlite::Stmt s(db,
+                   "SELECT COUNT(*) FROM receivables WHERE tenant_id = ?1 AND customer_id = ?2 "
+                   "AND paid_cop < total_due_cop AND sale_id <> ''");
+    s.bind(1, ctx.tenant_id).bind(2, customer_id);
+    s.step();
+    if (s.integer(0) >= max)
+      return failure(409, "El cliente ya tiene " + std::to_string(s.integer(0)) +
+                              (s.integer(0) == 1 ? " factura pendiente" : " facturas pendientes") +
+                              " a crédito. Máximo permitido: " + std::to_string(max) + ".");
+  }
+  return done();
+}
+
+}  // namespace
+
+Result<json> record_sale(sqlite::Db& db, const SaleContext& ctx, const SaleRequest& req) {
+  auto branch = reference_name(db, Reference::Branch, ctx.tenant_id, req.branch_id);
+  if (!branch) return failure(400, "La sucursal de la venta no existe o está inactiva.");
+  auto location = reference_name(db, Reference::Location, ctx.tenant_id, req.location_id);
+  if (!location) return failure(400, "La bodega de la venta no existe o está inactiva.");
+  auto seller = reference_name(db, Reference::Seller, ctx.tenant_id, req.seller_id);
+  if (!seller) return failure(400, "El vendedor de la venta no existe o está inactivo.");
+  if (!req.price_list_id.empty() && !reference_name(db, Reference::PriceList, ctx.tenant_id, req.price_list_id))
+    return failure(400, "La lista de precios de la venta no existe o está inactiva.");
+
+  std::string customer_name, customer_document;
+  {
+    sqlite::Stmt s(db, "SELECT name, document_number FROM customers WHERE tenant_id = ?1 AND id = ?2");
+    s.bind(1, ctx.tenant_id).bind(2, req.customer_id);
+    if (!s.step()) return failure(400, "El cliente de la venta no existe.");
+    customer_name = s.text(0);
+    customer_document = s.text(1);
+  }
+  const bool generic_customer = is_generic_customer(customer_name, customer_document);
+  if (!req.order_id.empty()) {
+    // A retry with a fresh request id must not bill the same order twice.
+    sqlite::Stmt s(db, "SELECT number FROM sales WHERE tenant_id = ?1 AND order_id = ?2 AND status <> 'cancelled'");
+    s.bind(1, ctx.tenant_id).bind(2, req.order_id);
+    if (s.step()) return failure(409, "Este pedido ya se facturó con la venta " + s.text(0) + ".");
+  }
+  const bool electronic = req.document_type == "electronic";
+
+  // Lines and totals, from the catalogue's own names and tax rates.
+  std::vector<ProductRow> products;
+  std::vector<TotalsLine> totals_input;
+  std::map<std::string, std::int64_t> taken_milli;
+  for (const auto& line : req.lines) {
+    auto product = product_row(db, ctx.tenant_id, line.product_id);
+    if (!product) return failure(400, "Uno de los productos de la venta no existe o está inactivo.");
+    totals_input.push_back({line.unit_price_cop, line.quantity_milli, line.discount_hundredths,
+                            electronic ? product->tax_rate : 0});
+    taken_milli[line.product_id] += line.quantity_milli;
+    products.push_back(std::move(*product));
+  }
+  if (!ctx.allow_negative_stock) {
+    for (std::size_t i = 0; i < req.lines.size(); ++i) {
+      auto it = taken_milli.find(req.lines[i].product_id);
+      if (it == taken_milli.end()) continue;
+      if (ledger::stock_on_hand(db, it->first, req.location_id) < it->second)
+        return failure(409, products[i].name + " no tiene más unidades disponibles para esta venta en " + *location +
+                                ".");
+      taken_milli.erase(it);
+    }
+  }
+  const SaleTotals totals = compute_sale_totals(totals_input, req.invoice_discount_hundredths);
+
+  // Payments: a split as given, or the whole total on the one method.
+  const Settings settings = tenant_settings(db, ctx.tenant_id);
+  const std::string credit_method_id = text_of(settings.credit, "paymentMethodId");
+  const auto methods = sale_methods(db, ctx.tenant_id, credit_method_id);
+  const SaleMethod* main_method = find_method(methods, req.payment_method_id);
+  if (!main_method) return failure(400, "El medio de pago de la venta no existe o está inactivo.");
+
+  std::vector<Payment> payments;
+  std::int64_t received = req.received_cop;
+  std::int64_t change = 0;
+  if (req.payments) {
+    std::int64_t sum = 0, cash_part = 0;
+    for (const auto& p : *req.payments) {
+      const SaleMethod* m = find_method(methods, p.payment_method_id);
+      if (!m) return failure(400, "Uno de los medios de pago no existe o está inactivo.");
+      payments.push_back({m, p.amount_cop, p.destination, p.reference, {}});
+      sum += p.amount_cop;
+      if (m->role == MethodRole::Cash) cash_part += p.amount_cop;
+    }
+    if (sum < totals.total_cop) return failure(400, "Los pagos no cubren el total de la venta.");
+    if (sum != totals.total_cop) return failure(400, kSplitMismatch);
+    if (cash_part > 0) {
+      // The request carries the total plus the change handed back.
+      if (received < totals.total_cop) return failure(400, kCashShort);
+      change = received - totals.total_cop;
+    } else {
+      received = totals.total_cop;
+    }
+  } else {
+    if (main_method->role == MethodRole::CreditNote)
+      return failure(400, "Para pagar con una nota crédito, combina pagos y elige la nota disponible.");
+    if (main_method->role == MethodRole::Cash) {
+      if (received < totals.total_cop) return failure(400, kCashShort);
+      change = received - totals.total_cop;
+    } else {
+      received = totals.total_cop;
+    }
+    if (totals.total_cop > 0) payments.push_back({main_method, totals.total_cop, {}, {}, {}});
+  }
+
+  std::int64_t credit_part = 0, advance_part = 0;
+  int advance_count = 0;
+  std::set<std::string> notes_used;
+  for (auto& p : payments) {
+    switch (p.method->role) {
+      case MethodRole::Credit: credit_part += p.amount_cop; break;
+      case MethodRole::Advance:
+        advance_part += p.amount_cop;
+        ++advance_count;
+        break;
+      case MethodRole::CreditNote: {
+        sqlite::Stmt s(db,
+                       "SELECT id, balance_cop FROM sales_credit_notes WHERE tenant_id = ?1 AND customer_id = ?2 "
+                       "AND number = ?3");
+        s.bind(1, ctx.tenant_id).bind(2, req.customer_id).bind(3, p.reference);
+        if (!s.step() || s.integer(1) != p.amount_cop || !notes_used.insert(s.text(0)).second)
+          return failure(400, "La nota crédito " + p.reference +
+                                  " no coincide con las notas disponibles del cliente. Revisa su número y valor.");
+        p.credit_note_id = s.text(0);
+        break;
+      }
+      default: break;
+    }
+  }
+  if (credit_part > 0) {
+    if (auto s = check_credit(db, ctx, settings.credit, req.customer_id, generic_customer); !s) return s.error();
+  }
+  if (advance_part > 0) {
+    if (advance_count > 1) return failure(400, "Usa el anticipo en un solo pago.");
+    if (electronic) return failure(400, "El anticipo solo se puede usar en una remisión.");
+    if (generic_customer)
+      return failure(400, "Elige un cliente identificado; Consumidor final no puede tener anticipos.");
+  }
+
+  // The document number, only once everything above holds.
+  const std::string prefix = text_of(settings.billing, electronic ? "electronicPrefix" : "remittancePrefix");
+  const std::int64_t sequence =
+      ledger::next_document_number(db, ctx.tenant_id, electronic ? "sale:electronic" : "sale:pos");
+  const std::string number = (prefix.empty() ? "" : prefix + "-") + std::to_string(sequence);
+  const std::string sale_id = uuid_v4();
+  const std::string document_type = electronic ? "electronic_invoice" : "pos";
+  const std::string main_method_name = req.payments && payments.size() > 1 ? "Pago combinado"
+                                       : payments.empty()                ? main_method->name
+                                                                         : payments.front().method->name;
+
+  std::string receivable_id;
+  if (credit_part > 0) {
+    const std::int64_t term_days = std::max<std::int64_t>(0, integer_of(settings.credit, "termDays", 30));
+    const std::int64_t installments = std::max<std::int64_t>(1, integer_of(settings.credit, "installmentCount", 1));
+    std::int64_t interest = 0;
+    if (settings.credit.value("chargeInterest", false) == true) {
+      const double rate = settings.credit.value("monthlyInterestRate", 0.0);
+      const std::int64_t months = std::max<std::int64_t>(1, (term_days + 29) / 30);
+      if (rate > 0) interest = static_cast<std::int64_t>(std::llround(credit_part * rate / 100.0 * months));
+    }
+    ledger::Receivable r;
+    r.tenant_id = ctx.tenant_id;
+    r.customer_id = req.customer_id;
+    r.sale_id = sale_id;
+    r.sale_number = number;
+    r.branch_id = req.branch_id;
+    r.issued_at = ctx.now;
+    r.due_at = add_days(ledger::bogota_date(ctx.now), term_days);
+    r.installment_count = static_cast<int>(installments);
+    r.principal_cop = credit_part;
+    r.interest_cop = interest;
+    r.created_by = ctx.user_id;
+    receivable_id = ledger::open_receivable(db, r);
+  }
+
+  {
+    sqlite::Stmt s(db,
+                   "INSERT INTO sales (id, tenant_id, request_id, number, document_type, status, fiscal_status, "
+                   "order_id, branch_id, branch_name, location_id, location_name, customer_id, customer_name, "
+                   "customer_document_number, seller_id, seller_name, price_list_id, payment_method_id, "
+                   "payment_method_name, invoice_discount_hundredths, gross_total_cop, line_discount_cop, "
+                   "invoice_discount_cop, subtotal_cop, tax_cop, total_cop, received_cop, change_cop, "
+                   "credit_principal_cop, receivable_id, notes, sold_at, business_date, created_by, "
+                   "offline_operation_id) VALUES (?1, ?2, ?3, ?4, ?5, 'active', ?6, NULLIF(?7, ''), ?8, ?9, ?10, "
+                   "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, "
+                   "NULLIF(?30, ''), ?31, ?32, ?33, ?34, NULLIF(?35, ''))");
+    s.bind(1, sale_id).bind(2, ctx.tenant_id).bind(3, req.request_id).bind(4, number).bind(5, req.document_type);
+    if (electronic) s.bind(6, "pending_cloud");  // kept here; nothing is sent to the tax authority
+    else s.bind_null(6);
+    s.bind(7, req.order_id).bind(8, req.branch_id).bind(9, *branch).bind(10, req.location_id).bind(11, *location);
+    s.bind(12, req.customer_id).bind(13, customer_name).bind(14, customer_document).bind(15, req.seller_id);
+    s.bind(16, *seller).bind(17, req.price_list_id).bind(18, main_method->id).bind(19, main_method_name);
+    s.bind(20, req.invoice_discount_hundredths).bind(21, totals.gross_total_cop).bind(22, totals.line_discount_cop);
+    s.bind(23, totals.invoice_discount_cop).bind(24, totals.subtotal_cop).bind(25, totals.tax_cop);
+    s.bind(26, totals.total_cop).bind(27, received).bind(28, change).bind(29, credit_part).bind(30, receivable_id);
+    s.bind(31, req.notes).bind(32, ctx.now).bind(33, ledger::bogota_date(ctx.now)).bind(34, ctx.user_id);
+    s.bind(35, ctx.offline_operation_id).run();
+  }
+  {
+    sqlite::Stmt s(db,
+                   "INSERT INTO sale_lines (sale_id, position, product_id, product_name, product_reference, barcode, "
+                   "tax_rate, quantity_milli, unit_price_cop, discount_hundredths, gross_cop, line_discount_cop, "
+                   "invoice_discount_share_cop, subtotal_cop, tax_cop, total_cop) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+    for (std::size_t i = 0; i < req.lines.size(); ++i) {
+      const auto& l = req.lines[i];
+      const auto& t = totals.lines[i];
+      s.reset();
+      s.bind(1, sale_id).bind(2, static_cast<std::int64_t>(i)).bind(3, l.product_id).bind(4, products[i].name);
+      s.bind(5, products[i].reference).bind(6, products[i].barcode).bind(7, totals_input[i].tax_rate);
+      s.bind(8, l.quantity_milli).bind(9, l.unit_price_cop).bind(10, l.discount_hundredths).bind(11, t.gross_cop);
+      s.bind(12, t.line_discount_cop).bind(13, t.invoice_discount_share_cop).bind(14, t.subtotal_cop);
+      s.bind(15, t.tax_cop).bind(16, t.total_cop).run();
+      ledger::adjust_stock(db, ctx.tenant_id, l.product_id, req.location_id, -l.quantity_milli, "sale", sale_id,
+                           ctx.now, ctx.user_id);
+    }
+  }
+  {
+    sqlite::Stmt s(db,
+                   "INSERT INTO sale_payments (sale_id, position, payment_method_id, payment_method_name, "
+                   "method_class, amount_cop, destination, reference, is_credit) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    for (std::size_t i = 0; i < payments.size(); ++i) {
+      const auto& p = payments[i];
+      s.reset();
+      s.bind(1, sale_id).bind(2, static_cast<std::int64_t>(i)).bind(3, p.method->id).bind(4, p.method->name);
+      s.bind(5, method_class(p.method->role)).bind(6, p.amount_cop).bind(7, p.destination).bind(8, p.reference);
+      s.bind(9, p.method->role == MethodRole::Credit).run();
+
+      ledger::MoneyMovement m;
+      m.tenant_id = ctx.tenant_id;
+      m.branch_id = req.branch_id;
+      m.source_kind = "sale";
+      m.source_id = sale_id;
+      m.document_number = number;
+      m.document_type = document_type;
+      m.payment_method_id = p.method->id;
+      m.payment_method_name = p.method->name;
+      m.method_class = method_class(p.method->role);
+      m.amount_cop = p.amount_cop;
+      m.occurred_at = ctx.now;
+      m.created_by = ctx.user_id;
+      m.customer_id = req.customer_id;
+      ledger::record_money_movement(db, m);
+
+      if (p.method->role == MethodRole::Advance) {
+        ledger::AdvanceMovement a;
+        a.tenant_id = ctx.tenant_id;
+        a.customer_id = req.customer_id;
+        a.kind = "applied";
+        a.amount_cop = p.amount_cop;
+        a.payment_method_id = p.method->id;
+        a.payment_method_name = p.method->name;
+        a.reference = p.reference;
+        a.sale_id = sale_id;
+        a.sale_number = number;
+        a.branch_id = req.branch_id;
+        a.created_at = ctx.now;
+        a.created_by = ctx.user_id;
+        if (auto applied = ledger::record_advance_movement(db, a); !applied) return applied.error();
+      }
+      if (p.method->role == MethodRole::CreditNote) {
+        sqlite::Stmt u(db,
+                       "UPDATE sales_credit_notes SET balance_cop = 0, used_by_sale_id = ?3 "
+                       "WHERE tenant_id = ?1 AND id = ?2");
+        u.bind(1, ctx.tenant_id).bind(2, p.credit_note_id).bind(3, sale_id).run();
+      }
+    }
+  }
+  {
+    sqlite::Stmt s(db,
+                   "UPDATE customers SET purchase_count = purchase_count + 1, "
+                   "total_purchases_cop = total_purchases_cop + ?3, last_purchase_at = ?4 "
+                   "WHERE tenant_id = ?1 AND id = ?2");
+    s.bind(1, ctx.tenant_id).bind(2, req.customer_id).bind(3, totals.total_cop).bind(4, ctx.now).run();
+  }
+  auto document = sale_document(db, ctx.tenant_id, sale_id);
+  if (!document) return failure(500, "No pudimos leer la venta guardada.");
+  return *document;
+}
+
+}  // namespace qpos::service::sales

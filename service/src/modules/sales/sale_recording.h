@@ -1,0 +1,52 @@
+#pragma once
+// Recording a sale on the SQLite back end, in the caller's transaction. The
+// online endpoint and the offline "sale.create" effect both come through here,
+// so a sale is the same whichever way it reached the service.
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+#include "modules/sales/sale_request.h"
+#include "store/sqlite_db.h"
+
+namespace qpos::service::sales {
+
+struct SaleContext {
+  std::string tenant_id;
+  std::string user_id;
+  std::string now;  // RFC 3339, UTC: the sale's time
+  // A sale made at a counter without network already handed the goods over:
+  // it is kept even when the books show less stock than it took.
+  bool allow_negative_stock = false;
+  std::string offline_operation_id;
+};
+
+// Checks the request against the tenant's data, writes the sale, its stock
+// out, money movements, receivable, advance use and credit notes, and answers
+// the sale document. A Failure leaves the caller to roll back.
+Result<nlohmann::json> record_sale(sqlite::Db& db, const SaleContext& ctx, const SaleRequest& request);
+
+// The sale document ({id, number, …}) of a sale, by id or by its request id.
+std::optional<nlohmann::json> sale_document(sqlite::Db& db, const std::string& tenant_id, const std::string& sale_id);
+std::optional<nlohmann::json> sale_by_request(sqlite::Db& db, const std::string& tenant_id,
+                                              const std::string& request_id);
+
+struct SaleFilters {
+  std::string from;  // business dates YYYY-MM-DD, inclusive; empty: open
+  std::string to;
+  std::string branch_id;
+  std::string customer_id;
+  std::string document_type;
+  std::string status;
+  int limit = 200;
+};
+
+// Newest first.
+nlohmann::json list_sales(sqlite::Db& db, const std::string& tenant_id, const SaleFilters& filters);
+
+// The customer's credit notes that still have a balance.
+nlohmann::json customer_credit_notes(sqlite::Db& db, const std::string& tenant_id, const std::string& customer_id);
+
+}  // namespace qpos::service::sales

@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include "common/crypto.h"
+#include "http/test_support.h"
+#include "ledger/ledger.h"
+#include "store/sqlite_db.h"
+
+namespace qpos::service::testing {
+namespace {
+using nlohmann::json;
+
+// The counter's sales over the demo business: "Tienda Demo" sold by its cashier.
+class SalesTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    db_ = std::make_unique<sqlite::Db>(dir_ / "service.sqlite3");
+    tenant_ = tenant_id("Tienda Demo");
+    cashier_ = sign_in("cajero@demo.local");
+    branch_ = id_of("SELECT id FROM branches WHERE tenant_id = ?1 ORDER BY position");
+    location_ = id_of("SELECT id FROM locations WHERE tenant_id = ?1 ORDER BY position");
+    seller_ = id_of("SELECT id FROM sellers WHERE tenant_id = ?1 ORDER BY position");
+    price_list_ = id_of("SELECT id FROM price_lists WHERE tenant_id = ?1 ORDER BY position");
+    walk_in_ = id_of("SELECT id FROM customers WHERE tenant_id = ?1 AND name = 'Consumidor final'");
+    maria_ = id_of("SELECT id FROM customers WHERE tenant_id = ?1 AND name LIKE 'María%'");
+    rice_ = id_of("SELECT id FROM products WHERE tenant_id = ?1 AND reference = 'DES-001'");  // 4 500, 5 %
+    oil_ = id_of("SELECT id FROM products WHERE tenant_id = ?1 AND reference = 'DES-003'");   // 12 900, 19 %
+    ice_ = id_of("SELECT id FROM products WHERE tenant_id = ?1 AND reference = 'BEB-006'");   // 3 in stock
+    cash_ = method("Efectivo");
+    transfer_ = method("Transferencia");
+    credit_ = method("Crédito propio");
+    advance_ = method("Anticipo");
+    note_ = method("Nota crédito");
+  }
+
+  std::string id_of(const std::string& sql) {
+    sqlite::Stmt s(*db_, sql);
+    s.bind(1, tenant_);
+    EXPECT_TRUE(s.step()) << sql;
+    return s.text(0);
+  }
+  std::string method(const std::string& name) {
+    sqlite::Stmt s(*db_, "SELECT id FROM payment_methods WHERE tenant_id = ?1 AND name = ?2");
+    s.bind(1, tenant_).bind(2, name);
+    EXPECT_TRUE(s.step()) << name;
+    return s.text(0);
+  }
+  std::int64_t count(const std::string& sql) {
+    sqlite::Stmt s(*db_, sql);
+    s.bind(1, tenant_);
+    s.step();
+    return s.integer(0);
+  }
+  std::int64_t stock(const std::string& product) { return ledger::stock_on_hand(*db_, product, location_); }
+
+  // Two rice (9 000) and one oil (12 900): 21 900, paid 10 000 cash + the rest by transfer.
+  json split_sale(const std::string& request_id = uuid_v4()) {
+    return {{"requestId", request_id},
+            {"branchId", branch_},
+            {"locationId", location_},
+            {"customerId", walk_in_},
+            {"sellerId", seller_},
+            {"priceListId", price_list_},
+            {"documentType", "remittance"},
+            {"invoiceDiscountPercent", 0},
+            {"lines", json::array({{{"productId", rice_}, {"quantity", 2}, {"unitPriceCop", 4500}, {"discountPercent", 0}},
+                                   {{"productId", oil_}, {"quantity", 1}, {"unitPriceCop", 12900}, {"discountPercent", 0}}})},
+            {"paymentMethodId", cash_},
+            {"payments", json::array({{{"paymentMethodId", cash_}, {"amountCop", 10000}},
+                                      {{"paymentMethodId", transfer_}, {"amountCop", 11900}, {"reference", "T-77"}}})},
+            {"receivedCop", 21900 + 5000}};
+  }
+
+  HttpResponse post(const json& body) { return pos("POST", "/v1/sales", cashier_, tenant_, body.dump()); }
+
+  json push(const std::string& device, const json& payload, const std::string& operation_id = uuid_v4()) {
+    json op = {{"id", operation_id},
+               {"sequence", 1},
+               {"deviceId", device},
+               {"kind", "sale.create"},
+               {"aggregateKey", "branch:" + branch_ + ":sales"},
+               {"baseVersion", 0},
+               {"occurredAt", "2026-12-18T15:00:00.000+00:00"},
+               {"payload", payload},
+               {"payloadHash", sha256_hex(payload.dump())}};
+    auto r = pos("POST", "/v1/offline/push", cashier_, tenant_,
+                 json{{"deviceId", device}, {"operations", json::array({op})}}.dump());
+    EXPECT_EQ(r.status, 200) << r.body;
+    return json_of(r)["results"][0];
+  }
+
+  // Everything a refused sale must not leave behind.
+  struct Books {
+    std::int64_t sales, movements, stock_rows, receivables, events;
+    bool operator==(const Books&) const = default;
+  };
+  Books books() {
+    return {count("SELECT COUNT(*) FROM sales WHERE tenant_id = ?1"),
+            count("SELECT COUNT(*) FROM money_movements WHERE tenant_id = ?1"),
+            count("SELECT COUNT(*) FROM stock_ledger WHERE tenant_id = ?1"),
+            count("SELECT COUNT(*) FROM receivables WHERE tenant_id = ?1"),
+            count("SELECT COUNT(*) FROM change_events WHERE tenant_id = ?1")};
+  }
+
+  std::unique_ptr<sqlite::Db> db_;
+  std::string tenant_, branch_, location_, seller_, price_list_, walk_in_, maria_, rice_, oil_, ice_;
+  std::string cash_, transfer_, credit_, advance_, note_;
+  Session cashier_;
+};
+
+TEST_F(SalesTest, ASplitSaleWritesStockMoneyAndCustomerOnceForItsRequestId) {
+  const auto rice_before = stock(rice_), oil_before = stock(oil_);
+  auto body = split_sale();
+  auto r = post(body);
+  ASSERT_EQ(r.status, 200) << r.body;
+  auto sale = json_of(r)["sale"];
+  EXPECT_EQ(sale["number"], "REM-1");
+  EXPECT_EQ(sale["totalCop"], 21900);
+  EXPECT_EQ(sale["taxCop"], 0) << "a remittance carries no tax";
+  EXPECT_EQ(sale["payments"].size(), 2u);
+  EXPECT_EQ(sale["paymentMethodName"], "Pago combinado");
+  EXPECT_EQ(sale["customerName"], "Consumidor final");
+  EXPECT_EQ(stock(rice_), rice_before - 2000);
+  EXPECT_EQ(stock(oil_), oil_before - 1000);
+
+  sqlite::Stmt m(*db_,
+                 "SELECT method_class, amount_cop, document_type, document_number FROM money_movements "
+                 "WHERE tenant_id = ?1 AND source_kind = 'sale' ORDER BY amount_cop");
+  m.bind(1, tenant_);
+  std::vector<std::pair<std::string, std::int64_t>> moved;
+  while (m.step()) {
+    EXPECT_EQ(m.text(2), "pos");
+    EXPECT_EQ(m.text(3), "REM-1");
+    moved.emplace_back(m.text(0), m.integer(1));
+  }
+  EXPECT_EQ(moved, (std::vector<std::pair<std::string, std::int64_t>>{{"cash", 10000}, {"other", 11900}}))
+      << "the drawer keeps the cash part, not what was handed over";
+  EXPECT_EQ(count("SELECT purchase_count FROM customers WHERE tenant_id = ?1 AND name = 'Consumidor final'"), 1);
+
+  // A retry with the same request id, even with other content, answers the first sale.
+  body["lines"][0]["quantity"] = 5;
+  auto again = post(body);
+  ASSERT_EQ(again.status, 200) << again.body;
+  EXPECT_EQ(json_of(again)["sale"]["id"], sale["id"]);
+  EXPECT_EQ(stock(rice_), rice_before - 2000);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM money_movements WHERE tenant_id = ?1"), 2);
+
+  // Both reads find it.
+  auto one = pos("GET", "/v1/sales/" + sale["id"].get<std::string>(), cashier_, tenant_);
+  ASSERT_EQ(one.status, 200);
+  EXPECT_EQ(json_of(one)["sale"]["lines"][1]["productName"], "Aceite de girasol 1 L");
+  auto list = json_of(pos("GET", "/v1/sales?limit=5&documentType=remittance", cashier_, tenant_));
+  ASSERT_EQ(list["sales"].size(), 1u);
+  EXPECT_EQ(list["sales"][0]["number"], "REM-1");
+  EXPECT_EQ(pos("GET", "/v1/sales/not-a-sale", cashier_, tenant_).status, 404);
+
+  // An order is billed once, whatever request id the next attempt carries.
+  auto order = split_sale();
+  order["orderId"] = "order-1";
+  ASSERT_EQ(post(order).status, 200);
+  order["requestId"] = uuid_v4();
+  auto twice = post(order);
+  EXPECT_EQ(twice.status, 409) << twice.body;
+  EXPECT_EQ(json_of(twice)["error"]["message"], "Este pedido ya se facturó con la venta REM-2.");
+  EXPECT_EQ(pos("GET", "/v1/sales?limit=0", cashier_, tenant_).status, 400);
+  EXPECT_EQ(pos("GET", "/v1/sales?from=yesterday", cashier_, tenant_).status, 400);
+}
+
+TEST_F(SalesTest, AnElectronicInvoiceTakesTheTaxOutAndWaitsForTheTaxAuthority) {
+  auto body = split_sale();
+  body["documentType"] = "electronic";
+  body.erase("payments");
+  body["paymentMethodId"] = transfer_;
+  body["invoiceDiscountPercent"] = 10;  // 21 900 → 19 710
+  auto r = post(body);
+  ASSERT_EQ(r.status, 200) << r.body;
+  auto sale = json_of(r)["sale"];
+  EXPECT_EQ(sale["number"], "FE-1");
+  EXPECT_EQ(sale["invoiceDiscountCop"], 2190);
+  EXPECT_EQ(sale["totalCop"], 19710);
+  // Rice 9 000 − 900 = 8 100 at 5 %; oil 12 900 − 1 290 = 11 610 at 19 %.
+  EXPECT_EQ(sale["taxCop"], (8100 - 7714) + (11610 - 9756));
+  EXPECT_EQ(sale["fiscalStatus"], "pending_cloud");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM money_movements WHERE tenant_id = ?1 AND "
+                  "document_type = 'electronic_invoice' AND method_class = 'other' AND amount_cop = 19710"),
+            1);
+}
+
+TEST_F(SalesTest, ACreditSaleOpensAReceivableForAnIdentifiedCustomer) {
+  // A customer with nothing owed, so that no earlier debt is overdue.
+  const std::string customer = id_of(
+      "SELECT id FROM customers WHERE tenant_id = ?1 AND name <> 'Consumidor final' "
+      "AND id NOT IN (SELECT customer_id FROM receivables) ORDER BY position LIMIT 1");
+  auto balance = [&] {
+    sqlite::Stmt s(*db_, "SELECT outstanding_balance_cop FROM customers WHERE tenant_id = ?1 AND id = ?2");
+    s.bind(1, tenant_).bind(2, customer);
+    s.step();
+    return s.integer(0);
+  };
+  const auto owed_before = balance();
+  auto body = split_sale();
+  body["customerId"] = customer;
+  body["payments"] = json::array({{{"paymentMethodId", cash_}, {"amountCop", 1900}},
+                                  {{"paymentMethodId", credit_}, {"amountCop", 20000}}});
+  body["receivedCop"] = 21900;
+  auto r = post(body);
+  ASSERT_EQ(r.status, 200) << r.body;
+  auto sale = json_of(r)["sale"];
+  EXPECT_EQ(sale["creditPrincipalCop"], 20000);
+  EXPECT_EQ(sale["payments"][1]["isCredit"], true);
+  sqlite::Stmt rec(*db_, "SELECT principal_cop, due_at, sale_number FROM receivables WHERE tenant_id = ?1 AND sale_id = ?2");
+  rec.bind(1, tenant_).bind(2, sale["id"].get<std::string>());
+  ASSERT_TRUE(rec.step());
+  EXPECT_EQ(rec.integer(0), 20000);
+  EXPECT_EQ(rec.text(1), "2030-04-16") << "30 days after the sale, Bogotá calendar";
+  EXPECT_EQ(rec.text(2), sale["number"]);
+  EXPECT_EQ(balance(), owed_before + 20000);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM money_movements WHERE tenant_id = ?1 AND method_class = 'credit'"), 1);
+
+  // A customer whose earlier credit is past due gets no more until it is paid.
+  sqlite::Stmt overdue(*db_, "UPDATE receivables SET due_at = '2000-01-01' WHERE tenant_id = ?1 AND sale_id = ?2");
+  overdue.bind(1, tenant_).bind(2, sale["id"].get<std::string>()).run();
+  body["requestId"] = uuid_v4();
+  auto blocked = post(body);
+  EXPECT_EQ(blocked.status, 409) << blocked.body;
+}
+
+TEST_F(SalesTest, AnAdvanceAndACreditNotePayOnlyWhatTheCustomerHas) {
+  ledger::AdvanceMovement received{tenant_, maria_, "received", 15000, cash_, "Efectivo", "", "", "", branch_, "",
+                                   "2026-12-01T15:00:00+00:00", cashier_.user_id};
+  ASSERT_TRUE(ledger::record_advance_movement(*db_, received).ok());
+  sqlite::Stmt note(*db_,
+                    "INSERT INTO sales_credit_notes (id, tenant_id, customer_id, number, amount_cop, balance_cop, "
+                    "issued_at) VALUES ('n1', ?1, ?2, 'NC-1', 6900, 6900, '2026-12-01T15:00:00+00:00')");
+  note.bind(1, tenant_).bind(2, maria_).run();
+  auto notes = json_of(pos("GET", "/v1/sales-credit-notes?customerId=" + maria_, cashier_, tenant_));
+  ASSERT_EQ(notes["creditNotes"].size(), 1u);
+  EXPECT_EQ(notes["creditNotes"][0]["balanceCop"], 6900);
+
+  auto body = split_sale();
+  body["customerId"] = maria_;
+  body["advanceRequestId"] = body["requestId"];
+  body["payments"] = json::array({{{"paymentMethodId", advance_}, {"amountCop", 15000}},
+                                  {{"paymentMethodId", note_}, {"amountCop", 6900}, {"reference", "NC-1"}}});
+  body["receivedCop"] = 21900;
+  auto r = post(body);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(ledger::customer_advance_balance(*db_, tenant_, maria_), 0);
+  EXPECT_EQ(json_of(pos("GET", "/v1/sales-credit-notes?customerId=" + maria_, cashier_, tenant_))["creditNotes"].size(),
+            0u)
+      << "a credit note is used whole";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM money_movements WHERE tenant_id = ?1 AND method_class = 'advance'"), 1);
+
+  // Nothing left: the same payments on a new sale are refused and leave nothing.
+  auto before = books();
+  body["requestId"] = uuid_v4();
+  body["advanceRequestId"] = body["requestId"];
+  auto refused = post(body);
+  EXPECT_EQ(refused.status / 100, 4) << refused.body;
+  EXPECT_TRUE(before == books());
+}
+
+TEST_F(SalesTest, RefusedSalesAreClientErrorsThatLeaveNothingBehind) {
+  struct Case {
+    const char* name;
+    std::function<void(json&)> change;
+    int status;
+    const char* message;  // start of the message
+  };
+  const Case cases[] = {
+      {"payments short of the total",
+       [&](json& b) { b["payments"][1]["amountCop"] = 9000; }, 400, "Los pagos no cubren el total de la venta."},
+      {"payments over the total",
+       [&](json& b) { b["payments"][1]["amountCop"] = 19000; }, 400, "Revisa los pagos"},
+      {"cash received below the total",
+       [&](json& b) { b.erase("payments"); b["receivedCop"] = 20000; }, 400, "El efectivo recibido no alcanza."},
+      {"credit for the walk-in customer",
+       [&](json& b) { b["payments"][1]["paymentMethodId"] = credit_; }, 400, "Para vender a crédito"},
+      {"advance on an electronic invoice",
+       [&](json& b) {
+         b["customerId"] = maria_;
+         b["documentType"] = "electronic";
+         b["payments"] = json::array({{{"paymentMethodId", advance_}, {"amountCop", 21900}}});
+       },
+       400, "El anticipo solo se puede usar en una remisión."},
+      {"advance beyond the balance",
+       [&](json& b) {
+         b["customerId"] = maria_;
+         b["payments"] = json::array({{{"paymentMethodId", advance_}, {"amountCop", 21900}}});
+       },
+       409, "El anticipo disponible del cliente no alcanza"},
+      {"credit note that does not exist",
+       [&](json& b) { b["payments"][1] = {{"paymentMethodId", note_}, {"amountCop", 11900}, {"reference", "NC-9"}}; },
+       400, "La nota crédito NC-9"},
+      {"more stock than the warehouse has",
+       [&](json& b) { b["lines"][0] = {{"productId", ice_}, {"quantity", 4}, {"unitPriceCop", 2250}}; }, 409,
+       "Bolsa de hielo 2 kg no tiene más unidades"},
+      {"quantity with four decimals", [&](json& b) { b["lines"][0]["quantity"] = 1.2345; }, 400,
+       "Escribe una cantidad positiva"},
+      {"negative unit price", [&](json& b) { b["lines"][0]["unitPriceCop"] = -1; }, 400, "Revisa el valor unitario"},
+      {"unknown product", [&](json& b) { b["lines"][0]["productId"] = "p-x"; }, 400, "Uno de los productos"},
+      {"product of another business",
+       [&](json& b) {
+         sqlite::Stmt s(*db_, "SELECT id FROM products WHERE tenant_id <> ?1 LIMIT 1");
+         s.bind(1, tenant_);
+         s.step();
+         b["lines"][0]["productId"] = s.text(0);
+       },
+       400, "Uno de los productos"},
+      {"no lines", [&](json& b) { b["lines"] = json::array(); }, 400, "Agrega al menos un producto"},
+      {"unknown document type", [&](json& b) { b["documentType"] = "ticket"; }, 400, "El tipo de documento"},
+      {"no request id", [&](json& b) { b.erase("requestId"); }, 400, "Falta el identificador"},
+  };
+  const auto before = books();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto body = split_sale();
+    c.change(body);
+    auto r = post(body);
+    EXPECT_EQ(r.status, c.status) << r.body;
+    EXPECT_EQ(json_of(r)["error"]["message"].get<std::string>().rfind(c.message, 0), 0u) << r.body;
+    EXPECT_TRUE(before == books());
+  }
+  // No number was spent on a refused sale.
+  auto ok = post(split_sale());
+  ASSERT_EQ(ok.status, 200) << ok.body;
+  EXPECT_EQ(json_of(ok)["sale"]["number"], "REM-1");
+}
+
+TEST_F(SalesTest, AnOfflineSaleAndTheSameSalePostedOnlineAreOneSale) {
+  const auto rice_before = stock(rice_);
+  auto payload = split_sale();
+  auto pushed = push("device-a", payload);
+  ASSERT_EQ(pushed["status"], "applied") << pushed;
+  auto sale = pushed["serverResult"]["sale"];
+  EXPECT_EQ(sale["number"], "REM-1");
+  EXPECT_EQ(sale["soldAt"], "2026-12-18T15:00:00.000+00:00") << "the counter's time, not the push's";
+
+  // The counter never heard back and the same sale went online with its request id.
+  auto online = post(payload);
+  ASSERT_EQ(online.status, 200) << online.body;
+  EXPECT_EQ(json_of(online)["sale"]["id"], sale["id"]);
+  EXPECT_EQ(stock(rice_), rice_before - 2000);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sales WHERE tenant_id = ?1"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM money_movements WHERE tenant_id = ?1"), 2);
+
+  // And the other way round: online first, then the queued copy.
+  auto second = split_sale();
+  ASSERT_EQ(post(second).status, 200);
+  auto late = push("device-a", second);
+  EXPECT_EQ(late["status"], "applied");
+  EXPECT_EQ(late["serverResult"]["sale"]["number"], "REM-2");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sales WHERE tenant_id = ?1"), 2);
+}
+
+TEST_F(SalesTest, AnOfflineSaleKeepsGoodsAlreadyHandedOverButARefusedOneLeavesNothing) {
+  // Goods that left the counter offline are recorded even past the books' stock.
+  auto body = split_sale();
+  body["lines"] = json::array({{{"productId", ice_}, {"quantity", 4}, {"unitPriceCop", 2500}}});
+  body["payments"] = json::array({{{"paymentMethodId", cash_}, {"amountCop", 10000}}});
+  body["receivedCop"] = 10000;
+  auto kept = push("device-a", body);
+  EXPECT_EQ(kept["status"], "applied") << kept;
+  EXPECT_EQ(stock(ice_), -1000);
+
+  const auto before = books();
+  auto bad = split_sale();
+  bad["payments"][1]["amountCop"] = 1;
+  auto refused = push("device-a", bad);
+  EXPECT_EQ(refused["status"], "rejected");
+  EXPECT_EQ(refused["message"], "Los pagos no cubren el total de la venta.");
+  EXPECT_TRUE(before == books()) << "no sale, stock, money, receivable or change event";
+}
+
+}  // namespace
+}  // namespace qpos::service::testing

@@ -1,0 +1,50 @@
+#include "modules/sales/sales_store.h"
+
+#include "store/sqlite_db.h"
+
+namespace qpos::service {
+namespace {
+using nlohmann::json;
+
+class SqliteSalesStore final : public SalesStore {
+ public:
+  explicit SqliteSalesStore(sqlite::Pool& pool) : pool_(pool) {}
+
+  Result<json> create_sale(const sales::SaleContext& ctx, const sales::SaleRequest& request) override {
+    auto db = pool_.acquire();
+    sqlite::Transaction tx(*db);
+    if (auto earlier = sales::sale_by_request(*db, ctx.tenant_id, request.request_id)) return *earlier;
+    auto sale = sales::record_sale(*db, ctx, request);
+    if (!sale) return sale.error();  // the transaction rolls back
+    tx.commit();
+    return sale;
+  }
+
+  std::optional<json> sale(const std::string& tenant_id, const std::string& sale_id) override {
+    auto db = pool_.acquire();
+    sqlite::Transaction snapshot(*db, false);
+    return sales::sale_document(*db, tenant_id, sale_id);
+  }
+
+  json list(const std::string& tenant_id, const sales::SaleFilters& filters) override {
+    auto db = pool_.acquire();
+    sqlite::Transaction snapshot(*db, false);
+    return sales::list_sales(*db, tenant_id, filters);
+  }
+
+  json credit_notes(const std::string& tenant_id, const std::string& customer_id) override {
+    auto db = pool_.acquire();
+    return sales::customer_credit_notes(*db, tenant_id, customer_id);
+  }
+
+ private:
+  sqlite::Pool& pool_;
+};
+
+}  // namespace
+
+std::shared_ptr<SalesStore> make_sqlite_sales_store(sqlite::Pool& pool) {
+  return std::make_shared<SqliteSalesStore>(pool);
+}
+
+}  // namespace qpos::service

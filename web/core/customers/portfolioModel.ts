@@ -1,0 +1,248 @@
+// The portfolio document of the service, read defensively, and the rules the
+// device applies to it with today's Bogotá date.
+export type ReceivableStatus = "paid" | "overdue" | "due_soon" | "current";
+export type BehaviourStatus = "early" | "on_time" | "late";
+
+export interface Receivable {
+  id: string;
+  customerId: string;
+  customerName: string;
+  customerDocumentNumber: string;
+  saleId: string;
+  saleNumber: string;
+  issuedAt: string;
+  dueAt: string;
+  installmentCount: number;
+  principalCop: number;
+  interestCop: number;
+  totalDueCop: number;
+  paidCop: number;
+  balanceCop: number;
+  status: ReceivableStatus;
+}
+
+export interface PaymentAllocation {
+  receivableId: string;
+  saleId: string;
+  saleNumber: string;
+  amountCop: number;
+}
+
+export interface PortfolioPayment {
+  id: string;
+  receiptNumber: string;
+  receivedAt: string;
+  customerId: string;
+  customerName: string;
+  customerDocumentNumber: string;
+  branchName: string;
+  paymentMethodId: string;
+  paymentMethodName: string;
+  amountCop: number;
+  remainingBalanceAfterCop: number;
+  allocations: PaymentAllocation[];
+  note: string;
+  status: string;
+  voidedAt: string | null;
+  voidedBy: string | null;
+  voidReason: string | null;
+}
+
+export interface PaymentBehaviour {
+  customerId: string;
+  paymentCount: number;
+  totalPaidCop: number;
+  earlyCount: number;
+  onTimeCount: number;
+  lateCount: number;
+  averageDaysFromDueDate: number;
+  status: BehaviourStatus;
+}
+
+export interface PortfolioSummary {
+  totalBalanceCop: number;
+  customerCount: number;
+  dueSoonCop: number;
+  overdueCop: number;
+  overdueCustomerCount: number;
+  totalCollectedCop: number;
+  paymentCount: number;
+  onTimePaymentPercent: number | null;
+}
+
+export interface Portfolio {
+  receivables: Receivable[];
+  payments: PortfolioPayment[];
+  customerPaymentBehaviors: PaymentBehaviour[];
+  creditSettings: Record<string, unknown>;
+  summary: PortfolioSummary;
+}
+
+type Json = Record<string, unknown>;
+
+function obj(value: unknown): Json {
+  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Json) : {};
+}
+function str(value: unknown): string {
+  return typeof value === "string" ? value : "";
+}
+function num(value: unknown): number {
+  return typeof value === "number" && Number.isFinite(value) ? value : 0;
+}
+function list(value: unknown): Json[] {
+  return Array.isArray(value) ? value.map(obj) : [];
+}
+
+export function paymentFrom(value: unknown): PortfolioPayment {
+  const p = obj(value);
+  return {
+    id: str(p.id),
+    receiptNumber: str(p.receiptNumber),
+    receivedAt: str(p.receivedAt),
+    customerId: str(p.customerId),
+    customerName: str(p.customerName),
+    customerDocumentNumber: str(p.customerDocumentNumber),
+    branchName: str(p.branchName),
+    paymentMethodId: str(p.paymentMethodId),
+    paymentMethodName: str(p.paymentMethodName),
+    amountCop: num(p.amountCop),
+    remainingBalanceAfterCop: num(p.remainingBalanceAfterCop),
+    allocations: list(p.allocations).map((a) => ({
+      receivableId: str(a.receivableId),
+      saleId: str(a.saleId),
+      saleNumber: str(a.saleNumber),
+      amountCop: num(a.amountCop),
+    })),
+    note: str(p.note),
+    status: str(p.status),
+    voidedAt: str(p.voidedAt) || null,
+    voidedBy: str(p.voidedBy) || null,
+    voidReason: str(p.voidReason) || null,
+  };
+}
+
+export function portfolioFrom(value: unknown, today: string): Portfolio {
+  const doc = obj(value);
+  const receivables: Receivable[] = list(doc.receivables).map((r) => {
+    const balanceCop = num(r.balanceCop);
+    const dueAt = str(r.dueAt);
+    return {
+      id: str(r.id),
+      customerId: str(r.customerId),
+      customerName: str(r.customerName),
+      customerDocumentNumber: str(r.customerDocumentNumber),
+      saleId: str(r.saleId),
+      saleNumber: str(r.saleNumber),
+      issuedAt: str(r.issuedAt),
+      dueAt,
+      installmentCount: num(r.installmentCount) || 1,
+      principalCop: num(r.principalCop),
+      interestCop: num(r.interestCop),
+      totalDueCop: num(r.totalDueCop),
+      paidCop: num(r.paidCop),
+      balanceCop,
+      status: receivableStatus(balanceCop, dueAt, today),
+    };
+  });
+  const behaviours: PaymentBehaviour[] = list(doc.customerPaymentBehaviors).map((b) => ({
+    customerId: str(b.customerId),
+    paymentCount: num(b.paymentCount),
+    totalPaidCop: num(b.totalPaidCop),
+    earlyCount: num(b.earlyCount),
+    onTimeCount: num(b.onTimeCount),
+    lateCount: num(b.lateCount),
+    averageDaysFromDueDate: num(b.averageDaysFromDueDate),
+    status: b.status === "early" || b.status === "late" ? b.status : "on_time",
+  }));
+  const s = obj(doc.summary);
+  const summary: PortfolioSummary = {
+    totalBalanceCop: num(s.totalBalanceCop),
+    customerCount: num(s.customerCount),
+    dueSoonCop: num(s.dueSoonCop),
+    overdueCop: num(s.overdueCop),
+    overdueCustomerCount: num(s.overdueCustomerCount),
+    totalCollectedCop: num(s.totalCollectedCop),
+    paymentCount: num(s.paymentCount),
+    onTimePaymentPercent: typeof s.onTimePaymentPercent === "number" ? s.onTimePaymentPercent : null,
+  };
+  return {
+    receivables,
+    payments: list(doc.payments).map(paymentFrom),
+    customerPaymentBehaviors: behaviours,
+    creditSettings: obj(doc.creditSettings),
+    summary: recomputeDueFigures(summary, receivables),
+  };
+}
+
+const YMD = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+// Days since 1970-01-01 of a real year-month-day, or null.
+export function dayNumber(ymd: string): number | null {
+  const m = YMD.exec(ymd);
+  if (!m) return null;
+  const [y, mo, d] = [Number(m[1]), Number(m[2]), Number(m[3])];
+  const at = Date.UTC(y, mo - 1, d);
+  const back = new Date(at);
+  if (back.getUTCFullYear() !== y || back.getUTCMonth() !== mo - 1 || back.getUTCDate() !== d) return null;
+  return Math.round(at / 86_400_000);
+}
+
+export function receivableStatus(balanceCop: number, dueAt: string, today: string): ReceivableStatus {
+  if (balanceCop <= 0) return "paid";
+  const due = dayNumber(dueAt);
+  const now = dayNumber(today);
+  if (due === null || now === null) return "current";
+  if (due < now) return "overdue";
+  if (due <= now + 7) return "due_soon";
+  return "current";
+}
+
+export function recomputeDueFigures(summary: PortfolioSummary, receivables: Receivable[]): PortfolioSummary {
+  let overdueCop = 0;
+  let dueSoonCop = 0;
+  const late = new Set<string>();
+  for (const r of receivables) {
+    if (r.status === "overdue") {
+      overdueCop += r.balanceCop;
+      late.add(r.customerId);
+    } else if (r.status === "due_soon") {
+      dueSoonCop += r.balanceCop;
+    }
+  }
+  return { ...summary, overdueCop, dueSoonCop, overdueCustomerCount: late.size };
+}
+
+export function emptyPortfolio(): Portfolio {
+  return portfolioFrom({}, "1970-01-01");
+}
+
+// Oldest first by issue time then id, each invoice taking what it owes.
+export function sortOldestFirst(receivables: Receivable[]): Receivable[] {
+  return [...receivables].sort((a, b) =>
+    a.issuedAt < b.issuedAt ? -1 : a.issuedAt > b.issuedAt ? 1 : a.id < b.id ? -1 : a.id > b.id ? 1 : 0,
+  );
+}
+
+export function allocateOldestFirst(amountCop: number, receivables: Receivable[]): { receivable: Receivable; amountCop: number }[] {
+  let remaining = Math.max(0, Math.floor(amountCop));
+  const out: { receivable: Receivable; amountCop: number }[] = [];
+  for (const receivable of sortOldestFirst(receivables)) {
+    if (remaining <= 0) break;
+    const take = Math.min(receivable.balanceCop, remaining);
+    if (take <= 0) continue;
+    out.push({ receivable, amountCop: take });
+    remaining -= take;
+  }
+  return out;
+}
+
+export const BEHAVIOUR_TEXT: Record<BehaviourStatus | "none", string> = {
+  early: "Suele pagar antes",
+  on_time: "Paga a tiempo",
+  late: "Necesita más tiempo",
+  none: "Sin historial de pagos",
+};
+
+export function behaviourText(behaviour: PaymentBehaviour | undefined): string {
+  return behaviour && behaviour.paymentCount > 0 ? BEHAVIOUR_TEXT[behaviour.status] : BEHAVIOUR_TEXT.none;
+}

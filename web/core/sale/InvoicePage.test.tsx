@@ -1,0 +1,253 @@
+import { render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { invalidateCommercialBootstrap, invalidateInventoryBootstrap } from "../api/bootstrap";
+import { DEFAULT_BRANDING } from "../shell/branding";
+import { FakeDesktopStore, setBrowserOnline } from "../testing/fakeDesktopStore";
+import { CASHIER, signIn } from "../testing/hostedSession";
+import { installFakeNetwork, type FakeNetwork } from "../testing/fakeNetwork";
+import { InvoicePage } from "./InvoicePage";
+
+const TENANT = "11111111-1111-4111-8111-111111111111";
+let network: FakeNetwork;
+
+const commercial = {
+  branches: [{ id: "b1", name: "Sede Centro", isDefault: true }],
+  sellers: [{ id: "s1", name: "Laura Gómez", isDefault: true }],
+  customers: [
+    { id: "c0", name: "Consumidor final", documentNumber: "222222222222", outstandingBalanceCop: 0 },
+    { id: "c1", name: "María Fernanda Rojas", documentNumber: "52345678", outstandingBalanceCop: 15000 },
+  ],
+  paymentMethods: [
+    { id: "cash", name: "Efectivo", isDefault: true },
+    { id: "transfer", name: "Transferencia", isDefault: false },
+    { id: "credit", name: "Crédito propio", isDefault: false },
+  ],
+  billingProfile: { remittancePrefix: "REM", electronicPrefix: "FE", defaultPrintFormat: "ticket", tradeName: "Tienda Demo" },
+  creditSettings: { enabled: true, paymentMethodId: "credit", termDays: 30 },
+  invoicePriceRules: [],
+  repeatedProductLineBehavior: "merge",
+};
+
+const inventory = {
+  locations: [{ id: "loc", name: "Bodega principal", isDefault: true }],
+  priceLists: [{ id: "pl", name: "Precio público", isDefault: true }],
+  products: [
+    { id: "rice", name: "Arroz blanco 1 kg", barcode: "7702001000011", reference: "DES-001", salePriceCop: 4500, taxRate: 5, priceLists: [{ priceListId: "pl", priceCop: 4500 }], locationStock: { loc: 120 } },
+    { id: "oil", name: "Aceite de girasol 1 L", barcode: "7702001000035", reference: "DES-003", salePriceCop: 12900, taxRate: 19, priceLists: [{ priceListId: "pl", priceCop: 12900 }], locationStock: { loc: 60 } },
+    { id: "ice", name: "Bolsa de hielo 2 kg", barcode: "7702002000065", reference: "BEB-006", salePriceCop: 2500, taxRate: 19, priceLists: [], locationStock: { loc: 0 } },
+  ],
+};
+
+const openToday = () => {
+  const today = new Intl.DateTimeFormat("en-CA", { timeZone: "America/Bogota" }).format(new Date());
+  return { state: "open", session: { id: "shift-1", businessDate: today } };
+};
+
+function savedSale(body: Record<string, unknown>) {
+  return {
+    sale: {
+      id: "sale-1",
+      number: "REM-7",
+      soldAt: "2026-12-18T15:00:00.000+00:00",
+      status: "active",
+      documentType: "remittance",
+      payments: (body.payments as unknown[]) ?? [],
+      creditPrincipalCop: 0,
+      grossTotalCop: 21900,
+      lineDiscountCop: 0,
+      invoiceDiscountCop: 0,
+      subtotalCop: 21900,
+      taxCop: 0,
+      totalCop: 21900,
+      totalDiscountCop: 0,
+      invoiceDiscountPercent: 0,
+      lines: [],
+      customerName: "Consumidor final",
+      customerDocumentNumber: "222222222222",
+      branchName: "Sede Centro",
+      locationName: "Bodega principal",
+      sellerName: "Laura Gómez",
+      paymentMethodName: "Pago combinado",
+    },
+  };
+}
+
+beforeEach(async () => {
+  network = installFakeNetwork();
+  invalidateCommercialBootstrap(TENANT);
+  invalidateInventoryBootstrap(TENANT);
+  network.on("GET", "/v1/commercial/bootstrap", { body: commercial });
+  network.on("GET", "/v1/inventory/bootstrap", { body: inventory });
+  network.on("GET", "/v1/cash-register/status", { body: openToday() });
+  network.on("GET", "/v1/sales-credit-notes", { body: { creditNotes: [] } });
+  await signIn(network, CASHIER);
+});
+
+function renderPage() {
+  const onOpenCash = vi.fn();
+  render(<InvoicePage tenantId={TENANT} branding={{ ...DEFAULT_BRANDING }} isActive onOpenCash={onOpenCash} />);
+  return { onOpenCash, user: userEvent.setup() };
+}
+
+async function addProduct(user: ReturnType<typeof userEvent.setup>, query: string, quantity?: string) {
+  const search = screen.getByLabelText("Buscar producto");
+  await user.clear(search);
+  await user.type(search, query);
+  await user.click(await screen.findByRole("button", { name: new RegExp(query, "i") }));
+  if (quantity) {
+    const field = screen.getByLabelText("Cantidad");
+    await user.clear(field);
+    await user.type(field, quantity);
+  }
+  await user.click(screen.getByRole("button", { name: "Agregar" }));
+}
+
+describe("the sale screen", () => {
+  it("sells two products with cash and a transfer and shows the saved number", async () => {
+    let posted: Record<string, unknown> = {};
+    network.on("POST", "/v1/sales", (request) => {
+      posted = request.body as Record<string, unknown>;
+      return { body: savedSale(posted) };
+    });
+    const { user } = renderPage();
+    await screen.findByLabelText("Buscar producto");
+    await addProduct(user, "Arroz", "2");
+    await addProduct(user, "Aceite");
+    expect(screen.getAllByRole("row")).toHaveLength(3);
+    expect(screen.getByText("$ 21.900", { selector: ".sale-actions__total dd" })).toBeInTheDocument();
+
+    await user.keyboard("{F2}");
+    const dialog = await screen.findByRole("dialog", { name: "Verifica los datos de la factura" });
+    await user.click(within(dialog).getByRole("radio", { name: "Combinar pagos" }));
+    const first = within(dialog).getByRole("group", { name: "Pago 1" });
+    const amount = within(first).getByLabelText("Valor");
+    await user.clear(amount);
+    await user.type(amount, "10000");
+    expect(within(dialog).getByText("Faltan $ 11.900")).toBeInTheDocument();
+    await user.click(within(dialog).getByRole("button", { name: "+ Otro pago" }));
+    const second = within(dialog).getByRole("group", { name: "Pago 2" });
+    await user.selectOptions(within(second).getByLabelText("Medio"), "Transferencia");
+    expect(within(dialog).getByText("¡Total completo!")).toBeInTheDocument();
+    const cashReceived = within(dialog).getByLabelText("Efectivo recibido (para calcular cambio)");
+    await user.clear(cashReceived);
+    await user.type(cashReceived, "20000");
+
+    await user.click(within(dialog).getByRole("button", { name: "Guardar venta y preparar · F2" }));
+    expect(await screen.findByRole("dialog", { name: "Remisión" })).toBeInTheDocument();
+    expect(posted).toMatchObject({
+      branchId: "b1",
+      customerId: "c0",
+      documentType: "remittance",
+      locationId: "loc",
+      paymentMethodId: "cash",
+      payments: [
+        { paymentMethodId: "cash", amountCop: 10000 },
+        { paymentMethodId: "transfer", amountCop: 11900 },
+      ],
+      receivedCop: 21900 + 10000,
+      sellerId: "s1",
+      lines: [
+        { productId: "rice", quantity: 2, unitPriceCop: 4500, discountPercent: 0 },
+        { productId: "oil", quantity: 1, unitPriceCop: 12900, discountPercent: 0 },
+      ],
+    });
+    expect(typeof posted.requestId).toBe("string");
+    expect(posted).not.toHaveProperty("advanceRequestId");
+    expect(screen.getByText("¡Venta REM-7 guardada! Gran trabajo: una venta más que impulsa el negocio.")).toBeInTheDocument();
+    expect(screen.getByText("Agrega productos para empezar la venta.")).toBeInTheDocument();
+  });
+
+  it("keeps the cart and the request id when a save fails", async () => {
+    network.on("POST", "/v1/sales", { status: 400, body: { error: { message: "Los pagos no cubren el total de la venta." } } });
+    const { user } = renderPage();
+    await screen.findByLabelText("Buscar producto");
+    await addProduct(user, "Arroz");
+    await user.click(screen.getByRole("button", { name: "Validar factura · F2" }));
+    const dialog = await screen.findByRole("dialog", { name: "Verifica los datos de la factura" });
+    await user.keyboard("{F2}");
+    expect(await within(dialog).findByRole("alert")).toHaveTextContent("Los pagos no cubren el total de la venta.");
+    await user.keyboard("{F2}");
+    await waitFor(() => expect(network.to("POST", "/v1/sales")).toHaveLength(2));
+    const [a, b] = network.to("POST", "/v1/sales").map((r) => (r.body as { requestId: string }).requestId);
+    expect(a).toBe(b);
+    await user.click(within(dialog).getByRole("button", { name: "Volver" }));
+    expect(screen.getByRole("cell", { name: /Arroz blanco 1 kg/ })).toBeInTheDocument();
+  });
+
+  it("refuses cash below the total and credit for consumidor final", async () => {
+    const { user } = renderPage();
+    await screen.findByLabelText("Buscar producto");
+    await addProduct(user, "Aceite");
+    await user.keyboard("{F2}");
+    const dialog = await screen.findByRole("dialog", { name: "Verifica los datos de la factura" });
+    const received = within(dialog).getByLabelText("Recibido");
+    await user.clear(received);
+    await user.type(received, "10000");
+    expect(within(dialog).getByRole("button", { name: "Guardar venta y preparar · F2" })).toBeDisabled();
+    await user.keyboard("{F2}");
+    expect(within(dialog).getByRole("alert")).toHaveTextContent("El efectivo recibido no alcanza. Completa el valor o combina medios de pago.");
+
+    await user.click(within(dialog).getByRole("radio", { name: "Otro medio" }));
+    expect(within(dialog).getByRole("option", { name: "Crédito propio · requiere cliente identificado" })).toBeDisabled();
+    expect(within(dialog).getByText("El crédito necesita un cliente identificado")).toBeInTheDocument();
+    expect(network.to("POST", "/v1/sales")).toHaveLength(0);
+  });
+
+  it("checks stock and typed prices before adding", async () => {
+    const { user } = renderPage();
+    await screen.findByLabelText("Buscar producto");
+    await user.type(screen.getByLabelText("Buscar producto"), "hielo");
+    expect(await screen.findByRole("button", { name: /Bolsa de hielo/ })).toBeDisabled();
+
+    await addProduct(user, "Arroz", "121");
+    expect(screen.getByRole("alert")).toHaveTextContent("Escribe una cantidad positiva con hasta 3 decimales, sin superar las existencias disponibles.");
+    const price = screen.getByLabelText("Valor unitario");
+    await user.clear(price);
+    await user.type(price, "1.234,5");
+    expect(screen.getByText("Valor a aplicar: $ 1.235 (pesos).")).toBeInTheDocument();
+    await user.clear(price);
+    await user.type(price, "12,3.4");
+    expect(screen.getByText("Escribe un importe válido y no negativo.")).toBeInTheDocument();
+    expect(screen.getByRole("alert")).toHaveTextContent("El valor unitario no se cambió: revisa el importe ingresado.");
+  });
+
+  it("adds a product at once when Enter finds its barcode", async () => {
+    const { user } = renderPage();
+    await screen.findByLabelText("Buscar producto");
+    await user.type(screen.getByLabelText("Buscar producto"), "7702001000035{Enter}");
+    expect(screen.getByRole("cell", { name: /Aceite de girasol 1 L/ })).toBeInTheDocument();
+    expect(screen.getByLabelText("Buscar producto")).toHaveValue("");
+  });
+
+  it("asks to open the register first, and lets the cashier go on", async () => {
+    network.on("GET", "/v1/cash-register/status", { body: { state: "unopened", session: null } });
+    const { user, onOpenCash } = renderPage();
+    expect(await screen.findByRole("heading", { name: "Abre y cuenta la caja" })).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Abrir y contar caja" }));
+    expect(onOpenCash).toHaveBeenCalled();
+    await user.click(screen.getByRole("button", { name: "Continuar por ahora" }));
+    expect(screen.getByRole("heading", { name: "Facturación" })).toBeInTheDocument();
+  });
+
+  it("offline in the desktop, queues the sale and keeps the dialog and the cart", async () => {
+    const store = new FakeDesktopStore();
+    store.activeScope = { tenantId: TENANT, userId: CASHIER.id };
+    store.install();
+    const { user } = renderPage();
+    await screen.findByLabelText("Buscar producto");
+    await addProduct(user, "Arroz");
+    await user.keyboard("{F2}");
+    const dialog = await screen.findByRole("dialog", { name: "Verifica los datos de la factura" });
+    setBrowserOnline(false);
+    await user.keyboard("{F2}");
+    expect(await within(dialog).findByRole("alert")).toHaveTextContent(
+      "Venta guardada en este equipo. Se sincronizará al recuperar conexión; la factura se habilitará cuando el servidor asigne su número.",
+    );
+    const queued = store.commands("desktop_offline_enqueue")[0]?.args as { input: { kind: string; aggregateKey: string } };
+    expect(queued.input).toMatchObject({ kind: "sale.create", aggregateKey: "branch:b1:sales" });
+    expect(network.to("POST", "/v1/sales")).toHaveLength(0);
+    await user.click(within(dialog).getByRole("button", { name: "Volver" }));
+    expect(screen.getByRole("cell", { name: /Arroz blanco 1 kg/ })).toBeInTheDocument();
+  });
+});

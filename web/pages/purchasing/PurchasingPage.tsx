@@ -1,0 +1,62 @@
+import type { ShellPageProps } from "../../core/shell/pageProps";
+import ModuleUnavailablePage from "../../core/shell/pages/ModuleUnavailablePage";
+import { TaskLoadingCard } from "../../core/shell/TaskPanel";
+import type { PurchasingView } from "../../core/shell/tasks";
+import { PurchaseCapture } from "./PurchaseCapture";
+import { PurchaseSummary } from "./PurchaseSummary";
+import { usePurchasingBootstrap } from "./usePurchasingBootstrap";
+import "./purchasing.css";
+
+const VIEW_HEADINGS: Record<"purchase" | "summary", { title: string; subtitle: string }> = {
+  purchase: { title: "Compras", subtitle: "Abastece tu negocio. Más productos, más oportunidades de vender." },
+  summary: { title: "Resumen de compras", subtitle: "Consulta tus compras por fecha, entiende los totales y descarga tu informe." },
+};
+
+export default function PurchasingPage(props: ShellPageProps) {
+  const view: PurchasingView = props.purchasingView ?? "purchase";
+  if (view !== "purchase" && view !== "summary") return <ModuleUnavailablePage {...props} />;
+  return <PurchasingFrame {...props} view={view} />;
+}
+
+function PurchasingFrame(props: ShellPageProps & { view: "purchase" | "summary" }) {
+  const { tenantId, tenantName, isActive, view, taskId } = props;
+  const { bootstrap, error, reload } = usePurchasingBootstrap(tenantId, isActive);
+  const heading = VIEW_HEADINGS[view];
+
+  if (!bootstrap && error) {
+    return (
+      <section className="purchasing-failure" role="alert">
+        <p className="purchasing-kicker">PROVEEDORES Y COMPRAS</p>
+        <h2>No pudimos abrir compras</h2>
+        <p>{error}</p>
+        <button type="button" className="purchasing-button purchasing-button--primary" onClick={reload}>
+          Reintentar
+        </button>
+      </section>
+    );
+  }
+  if (!bootstrap) return <TaskLoadingCard task={taskId} />;
+
+  return (
+    <div className="purchasing-page">
+      <header className="purchasing-header">
+        <div>
+          <p className="purchasing-kicker">PROVEEDORES Y COMPRAS</p>
+          <h1 className="purchasing-title">{heading.title}</h1>
+          <p className="purchasing-subtitle">{heading.subtitle}</p>
+        </div>
+        <p className="purchasing-tenant">{tenantName}</p>
+      </header>
+      {error ? (
+        <p className="purchasing-alert" role="alert">
+          {error}
+        </p>
+      ) : null}
+      {view === "purchase" ? (
+        <PurchaseCapture {...props} bootstrap={bootstrap} onReload={reload} />
+      ) : (
+        <PurchaseSummary {...props} bootstrap={bootstrap} />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,476 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { getInventoryBootstrap, invalidateInventoryBootstrap } from "../../core/api/bootstrap";
+import { createInventoryTransfer, listInventoryTransfers } from "../../core/api/endpoints/inventory";
+import { broadcastTenantDataChange } from "../../core/api/tenantDataChange";
+import { newUuid } from "../../core/ids";
+import type { TenantBranding } from "../../core/shell/branding";
+import { LocalViewSwitcher } from "../../core/shell/LocalViewSwitcher";
+import { TaskLoadingCard } from "../../core/shell/TaskPanel";
+import { formatQuantity } from "../inventory/inventoryModel";
+import { EMPTY_INVENTORY, readInventoryBootstrap, type InventoryData, type InventoryProduct } from "../inventory/inventoryTypes";
+import { pickLocation, stockIn } from "./movementCapture";
+import { TransferReport } from "./TransferReport";
+import {
+  INCOMPLETE_TRANSFER_TEXT,
+  MAX_TRANSFER_NOTE_CHARS,
+  UNKNOWN_TRANSFER_PRODUCT_TEXT,
+  addTransferLine,
+  editTransferQuantity,
+  exactTransferProduct,
+  findTransferProducts,
+  readTransfer,
+  transferIsComplete,
+  transferNumber,
+  type DraftLine,
+  type InventoryTransfer,
+} from "./transferRules";
+import { TransferVoucher } from "./TransferVoucher";
+
+export const TRANSFERS_LOAD_FAILED_TEXT = "No pudimos cargar los traslados.";
+export const TRANSFER_SAVE_FAILED_TEXT = "No se confirmó el traslado. Reintenta sin cambiar los datos.";
+
+type View = "new" | "report";
+const VIEWS = [
+  { value: "new", label: "Nuevo traslado" },
+  { value: "report", label: "Reporte de traslados" },
+] as const;
+
+export interface InventoryTransfersPageProps {
+  tenantId: string;
+  tenantName: string;
+  branding: TenantBranding;
+  isActive: boolean;
+}
+
+function messageOf(failure: unknown, fallback: string): string {
+  return failure instanceof Error && failure.message ? failure.message : fallback;
+}
+
+export function InventoryTransfersPage({ tenantId, tenantName, branding, isActive }: InventoryTransfersPageProps) {
+  const [data, setData] = useState<InventoryData | null>(null);
+  const [transfers, setTransfers] = useState<InventoryTransfer[]>([]);
+  const [loading, setLoading] = useState(false);
+  const [loadError, setLoadError] = useState("");
+  const [view, setView] = useState<View>("new");
+  const [originId, setOriginId] = useState("");
+  const [destinationId, setDestinationId] = useState("");
+  const [search, setSearch] = useState("");
+  const [selected, setSelected] = useState<InventoryProduct | null>(null);
+  const [listOpen, setListOpen] = useState(false);
+  const [highlight, setHighlight] = useState(0);
+  const [quantity, setQuantity] = useState("1");
+  const [lines, setLines] = useState<DraftLine[]>([]);
+  const [note, setNote] = useState("");
+  const [reviewing, setReviewing] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const [success, setSuccess] = useState("");
+  const [problem, setProblem] = useState("");
+  const [voucher, setVoucher] = useState<InventoryTransfer | null>(null);
+  const guard = useRef(false);
+  const requestId = useRef<string | null>(null);
+  const searchBox = useRef<HTMLInputElement>(null);
+  const quantityBox = useRef<HTMLInputElement>(null);
+  const confirmButton = useRef<HTMLButtonElement>(null);
+  const catalogue = data ?? EMPTY_INVENTORY;
+
+  const load = useCallback(async () => {
+    setLoading(true);
+    setLoadError("");
+    try {
+      const [bootstrap, answer] = await Promise.all([
+        getInventoryBootstrap(tenantId, { force: true }),
+        listInventoryTransfers<{ transfers?: unknown[] }>(tenantId),
+      ]);
+      const read = readInventoryBootstrap(bootstrap);
+      setData(read);
+      setTransfers((answer.transfers ?? []).map(readTransfer));
+      setOriginId((current) => current || pickLocation(read.locations, ""));
+    } catch (failure) {
+      setLoadError(messageOf(failure, TRANSFERS_LOAD_FAILED_TEXT));
+    } finally {
+      setLoading(false);
+    }
+  }, [tenantId]);
+
+  useEffect(() => {
+    if (isActive && data === null && !loading && !loadError) void load();
+  }, [isActive, data, loading, loadError, load]);
+
+  // Any edit makes the next confirmation a new request.
+  function edited() {
+    requestId.current = null;
+    setSuccess("");
+  }
+
+  function changeOrigin(id: string) {
+    setOriginId(id);
+    if (destinationId === id) setDestinationId("");
+    setLines([]);
+    setSelected(null);
+    setSearch("");
+    edited();
+  }
+
+  const options = findTransferProducts(catalogue.products, search);
+  const complete = transferIsComplete(lines, originId, destinationId);
+  const stepTwoDisabled = originId === "" || reviewing || saving;
+
+  function pick(product: InventoryProduct) {
+    setSelected(product);
+    setSearch(product.name);
+    setListOpen(false);
+    quantityBox.current?.focus();
+  }
+
+  function addLine() {
+    const outcome = addTransferLine(lines, selected, Number(quantity), originId);
+    if ("error" in outcome) {
+      setProblem(outcome.error);
+      return;
+    }
+    setProblem("");
+    setLines(outcome.lines);
+    setSelected(null);
+    setSearch("");
+    setQuantity("1");
+    edited();
+    searchBox.current?.focus();
+  }
+
+  function onSearchKey(event: React.KeyboardEvent<HTMLInputElement>) {
+    if (event.key === "Escape") {
+      setListOpen(false);
+      return;
+    }
+    if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+      event.preventDefault();
+      setListOpen(true);
+      const last = Math.max(options.length - 1, 0);
+      setHighlight((h) => Math.min(Math.max(h + (event.key === "ArrowDown" ? 1 : -1), 0), last));
+      return;
+    }
+    if (event.key !== "Enter") return;
+    event.preventDefault();
+    if (search.trim() === "") {
+      setListOpen(true);
+      return;
+    }
+    const product = selected ?? exactTransferProduct(catalogue.products, search) ?? (listOpen ? options[highlight] : undefined);
+    if (product) pick(product);
+    else setProblem(UNKNOWN_TRANSFER_PRODUCT_TEXT);
+  }
+
+  const confirm = useCallback(async () => {
+    if (guard.current) return;
+    guard.current = true;
+    setSaving(true);
+    setProblem("");
+    requestId.current ??= newUuid();
+    try {
+      const answer = await createInventoryTransfer<{ transfer?: unknown }>(tenantId, {
+        requestId: requestId.current,
+        originId,
+        destinationId,
+        lines: lines.map((l) => ({ productId: l.product.id, quantity: l.quantity })),
+        note,
+      });
+      const transfer = readTransfer(answer.transfer);
+      setSuccess(`Traslado ${transferNumber(transfer.number)} guardado. El inventario total no cambió.`);
+      setVoucher(transfer);
+      setReviewing(false);
+      setLines([]);
+      setNote("");
+      requestId.current = null;
+      invalidateInventoryBootstrap(tenantId);
+      broadcastTenantDataChange(tenantId, ["inventory"]);
+      void load();
+    } catch (failure) {
+      setProblem(messageOf(failure, TRANSFER_SAVE_FAILED_TEXT));
+    } finally {
+      guard.current = false;
+      setSaving(false);
+    }
+  }, [tenantId, originId, destinationId, lines, note, load]);
+
+  useEffect(() => {
+    if (reviewing) confirmButton.current?.focus();
+  }, [reviewing]);
+
+  useEffect(() => {
+    if (!isActive) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "F2" || event.repeat || view !== "new" || saving || voucher) return;
+      event.preventDefault();
+      if (!complete) setProblem(INCOMPLETE_TRANSFER_TEXT);
+      else if (reviewing) void confirm();
+      else setReviewing(true);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [isActive, view, saving, voucher, complete, reviewing, confirm]);
+
+  if (data === null) {
+    return (
+      <div className="stock-page">
+        {loading ? <TaskLoadingCard task="traslados-bodegas" /> : null}
+        {loadError ? (
+          <p className="stock-notice stock-notice--error" role="alert">
+            {loadError}
+          </p>
+        ) : null}
+        {!loading ? (
+          <button type="button" className="shell-button shell-button--secondary" onClick={() => void load()}>
+            Reintentar
+          </button>
+        ) : null}
+      </div>
+    );
+  }
+
+  const destinations = catalogue.locations.filter((l) => l.id !== originId);
+  const destinationStock = (p: InventoryProduct) => stockIn(p, destinationId);
+  return (
+    <div className="stock-page">
+      <header className="stock-header">
+        <p className="stock-header__kicker">Entrada y salida de productos</p>
+        <h1 className="stock-header__title">Traslados entre bodegas</h1>
+        <p className="stock-header__text">Mueve productos entre tus bodegas. Revisa las cantidades antes de confirmar.</p>
+      </header>
+      <LocalViewSwitcher
+        label="Vista de traslados"
+        options={VIEWS}
+        value={view}
+        disabled={saving}
+        onChange={(next) => {
+          setView(next);
+          if (next === "report") void load();
+        }}
+      />
+      {loadError ? (
+        <div className="stock-alert" role="alert">
+          <span>{loadError}</span>
+          <button type="button" className="shell-button shell-button--secondary" onClick={() => void load()}>
+            Reintentar
+          </button>
+        </div>
+      ) : null}
+
+      {view === "report" ? (
+        <TransferReport transfers={transfers} products={catalogue.products} loading={loading} onOpen={setVoucher} />
+      ) : (
+        <>
+          <section className="stock-step" aria-label="1. Elige las bodegas">
+            <h2 className="stock-step__title">1. Elige las bodegas</h2>
+            <div className="stock-step__row">
+              <label className="stock-field">
+                <span>Bodega de origen</span>
+                <select value={originId} disabled={reviewing || saving} onChange={(e) => changeOrigin(e.target.value)}>
+                  <option value="">Seleccionar</option>
+                  {catalogue.locations.map((l) => (
+                    <option key={l.id} value={l.id}>
+                      {l.name}
+                    </option>
+                  ))}
+                </select>
+              </label>
+              <label className="stock-field">
+                <span>Bodega de destino</span>
+                <select
+                  value={destinationId}
+                  disabled={reviewing || saving}
+                  onChange={(e) => {
+                    setDestinationId(e.target.value);
+                    edited();
+                  }}
+                >
+                  <option value="">Seleccionar</option>
+                  {destinations.map((l) => (
+                    <option key={l.id} value={l.id}>
+                      {l.name}
+                    </option>
+                  ))}
+                </select>
+              </label>
+            </div>
+          </section>
+
+          <fieldset className="stock-step" disabled={stepTwoDisabled}>
+            <legend className="stock-step__title">2. Agrega productos y cantidades</legend>
+            <div className="stock-step__row">
+              <div className="stock-field stock-field--wide stock-combo">
+                <label htmlFor="transfer-search">Buscar producto</label>
+                <input
+                  id="transfer-search"
+                  ref={searchBox}
+                  role="combobox"
+                  aria-expanded={listOpen}
+                  aria-controls="transfer-options"
+                  aria-autocomplete="list"
+                  value={search}
+                  placeholder="Nombre, referencia o código"
+                  onChange={(e) => {
+                    setSearch(e.target.value);
+                    setSelected(null);
+                    setListOpen(true);
+                    setHighlight(0);
+                  }}
+                  onKeyDown={onSearchKey}
+                />
+                {listOpen && !selected ? (
+                  <ul id="transfer-options" className="stock-options" role="listbox" aria-label="Productos">
+                    {options.length === 0 ? (
+                      <li className="stock-help">No encontramos productos.</li>
+                    ) : (
+                      options.map((p, i) => (
+                        <li key={p.id} role="option" aria-selected={i === highlight} className={i === highlight ? "stock-options__active" : ""} onMouseDown={(e) => { e.preventDefault(); pick(p); }}>
+                          <strong>{p.name}</strong>
+                          <span>{`${p.reference} · ${p.barcode} · ${formatQuantity(stockIn(p, originId))} disponibles`}</span>
+                        </li>
+                      ))
+                    )}
+                  </ul>
+                ) : null}
+              </div>
+              {selected ? <span className="stock-selected">✓ Seleccionado</span> : null}
+              <label className="stock-field">
+                <span>Cantidad</span>
+                <input
+                  ref={quantityBox}
+                  type="number"
+                  min={0.001}
+                  max={999999.999}
+                  step={0.001}
+                  value={quantity}
+                  onChange={(e) => setQuantity(e.target.value)}
+                  onKeyDown={(e) => {
+                    if (e.key === "Enter") {
+                      e.preventDefault();
+                      addLine();
+                    }
+                  }}
+                />
+              </label>
+              <button type="button" className="shell-button shell-button--secondary" onClick={addLine}>
+                Agregar
+              </button>
+            </div>
+          </fieldset>
+
+          {problem ? (
+            <p className="stock-notice stock-notice--error" role="alert">
+              {problem}
+            </p>
+          ) : null}
+          {success ? (
+            <p className="stock-notice stock-notice--success" role="status">
+              {success}
+            </p>
+          ) : null}
+
+          {lines.length > 0 ? (
+            <div className="stock-table-wrap">
+              <table className="stock-table">
+                <thead>
+                  <tr>
+                    <th scope="col">Producto</th>
+                    <th scope="col">Cantidad</th>
+                    <th scope="col" className="stock-table__number">Origen después</th>
+                    <th scope="col" className="stock-table__number">Destino después</th>
+                    <th scope="col"><span className="stock-visually-hidden">Quitar</span></th>
+                  </tr>
+                </thead>
+                <tbody>
+                  {lines.map((line) => (
+                    <tr key={line.product.id}>
+                      <td>{line.product.name}</td>
+                      <td>
+                        {reviewing ? (
+                          formatQuantity(line.quantity)
+                        ) : (
+                          <input
+                            key={line.quantity}
+                            type="number"
+                            className="stock-quantity"
+                            aria-label={`Cantidad de ${line.product.name}`}
+                            min={0.001}
+                            step={0.001}
+                            max={stockIn(line.product, originId)}
+                            defaultValue={line.quantity}
+                            onBlur={(e) => {
+                              const outcome = editTransferQuantity(lines, line.product.id, Number(e.target.value), originId);
+                              if ("error" in outcome) {
+                                setProblem(outcome.error);
+                                e.target.value = String(line.quantity);
+                                return;
+                              }
+                              setProblem("");
+                              if (outcome.lines !== lines) {
+                                setLines(outcome.lines);
+                                edited();
+                              }
+                            }}
+                          />
+                        )}
+                      </td>
+                      <td className="stock-table__number">{formatQuantity(Math.round((stockIn(line.product, originId) - line.quantity) * 1000) / 1000)}</td>
+                      <td className="stock-table__number">{destinationId ? formatQuantity(Math.round((destinationStock(line.product) + line.quantity) * 1000) / 1000) : "—"}</td>
+                      <td>
+                        <button
+                          type="button"
+                          className="stock-remove"
+                          aria-label={`Quitar ${line.product.name}`}
+                          disabled={reviewing || saving}
+                          onClick={() => {
+                            setLines(lines.filter((l) => l.product.id !== line.product.id));
+                            edited();
+                          }}
+                        >
+                          ×
+                        </button>
+                      </td>
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            </div>
+          ) : null}
+
+          <label className="stock-field stock-field--wide">
+            <span>Observación (opcional)</span>
+            <textarea
+              rows={2}
+              maxLength={MAX_TRANSFER_NOTE_CHARS}
+              value={note}
+              disabled={reviewing || saving}
+              onChange={(e) => {
+                setNote(e.target.value);
+                edited();
+              }}
+            />
+          </label>
+
+          {reviewing ? (
+            <div className="stock-review">
+              <p>Confirma el traslado completo. No genera ventas, compras ni movimientos de dinero.</p>
+              <div className="stock-actions__buttons">
+                <button type="button" className="shell-button shell-button--secondary" disabled={saving} onClick={() => setReviewing(false)}>
+                  Volver a revisar
+                </button>
+                <button ref={confirmButton} type="button" className="shell-button shell-button--primary" disabled={saving} onClick={() => void confirm()}>
+                  {saving ? "Guardando traslado…" : "Confirmar traslado [F2]"}
+                </button>
+              </div>
+            </div>
+          ) : (
+            <div className="stock-actions__buttons">
+              <button type="button" className="shell-button shell-button--primary" disabled={!complete || saving} onClick={() => setReviewing(true)}>
+                Revisar traslado [F2]
+              </button>
+            </div>
+          )}
+        </>
+      )}
+      {voucher ? <TransferVoucher branding={branding} tenantName={tenantName} transfer={voucher} onClose={() => setVoucher(null)} /> : null}
+    </div>
+  );
+}
