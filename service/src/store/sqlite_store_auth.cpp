@@ -1,5 +1,6 @@
 // Users, sessions, refresh tokens and password recovery.
 #include "common/clock.h"
+#include "common/crypto.h"
 #include "store/sqlite_schema.h"
 #include "store/sqlite_store_impl.h"
 
@@ -71,16 +72,37 @@ Status identity_free(Db& db, const std::string& user_id, const std::string& emai
 }
 }  // namespace
 
-Status SqliteStore::insert_user(const User& user) {
-  auto db = pool_.acquire();
-  Transaction tx(*db);
-  if (auto free = identity_free(*db, user.id, user.email, user.username); !free) return free;
-  Stmt s(*db,
+namespace {
+
+Status write_user(Db& db, const User& user) {
+  if (auto free = identity_free(db, user.id, user.email, user.username); !free) return free;
+  Stmt s(db,
          "INSERT INTO users (id, email, username, password_hash, platform_role, created_at) "
          "VALUES (?1, lower(?2), NULLIF(lower(?3), ''), ?4, ?5, ?6)");
   s.bind(1, user.id).bind(2, user.email).bind(3, user.username).bind(4, user.password_hash);
   s.bind(5, user.platform_role).bind(6, user.created_at.empty() ? rfc3339_now() : user.created_at);
   s.run();
+  return done();
+}
+
+}  // namespace
+
+Status SqliteStore::insert_user(const User& user) {
+  auto db = pool_.acquire();
+  Transaction tx(*db);
+  if (auto written = write_user(*db, user); !written) return written;
+  tx.commit();
+  return done();
+}
+
+Status SqliteStore::insert_member(const User& user, const std::string& tenant_id, const std::string& role_key) {
+  auto db = pool_.acquire();
+  Transaction tx(*db);
+  if (auto written = write_user(*db, user); !written) return written;
+  Stmt m(*db,
+         "INSERT INTO tenant_memberships (id, tenant_id, user_id, role_key, status, created_at) "
+         "VALUES (?1, ?2, ?3, ?4, 'active', ?5)");
+  m.bind(1, uuid_v4()).bind(2, tenant_id).bind(3, user.id).bind(4, role_key).bind(5, rfc3339_now()).run();
   tx.commit();
   return done();
 }

@@ -19,6 +19,7 @@ class SqliteStore final : public Store {
   std::optional<User> user_by_username(const std::string& username) override;
   std::optional<User> user_by_id(const std::string& id) override;
   Status insert_user(const User& user) override;
+  Status insert_member(const User& user, const std::string& tenant_id, const std::string& role_key) override;
   Status set_password_hash(const std::string& user_id, const std::string& hash) override;
   Status set_identity(const std::string& user_id, const std::string& email,
                       const std::string& username) override;

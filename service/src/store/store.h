@@ -27,6 +27,9 @@ class Store {
   virtual std::optional<User> user_by_id(const std::string& id) = 0;
   // Inserts a user; 409 when the e-mail or user name is taken.
   virtual Status insert_user(const User& user) = 0;
+  // Inserts a user and its active membership of a tenant together, so that a
+  // failure never leaves a user who belongs nowhere; 409 as insert_user.
+  virtual Status insert_member(const User& user, const std::string& tenant_id, const std::string& role_key) = 0;
   // Replaces the stored password hash.
   virtual Status set_password_hash(const std::string& user_id, const std::string& hash) = 0;
   // Changes e-mail and user name; 409 "El correo ya está en uso." / "Ese usuario ya está en uso.".

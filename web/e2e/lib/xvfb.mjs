@@ -3,7 +3,9 @@ import { spawn } from "node:child_process";
 // A virtual X server on the first free display number, which it reports on
 // a pipe once it accepts clients.
 export async function startXvfb() {
-  const child = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
+  // -noreset: the server would reset when its last client leaves, and a
+  // program connecting during the reset cannot open the display.
+  const child = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"], {
     stdio: ["ignore", "ignore", "pipe", "pipe"],
   });
   const display = await new Promise((resolve, reject) => {

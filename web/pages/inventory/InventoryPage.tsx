@@ -17,7 +17,7 @@ import { InventoryTiles, StateChips } from "./InventoryOverview";
 import { expiringProductIds, filterProducts, indicators, stateCounts, type StateFilter } from "./inventoryModel";
 import type { InventoryMovement, InventoryProduct, NamedOption } from "./inventoryTypes";
 import { buildInventoryWorkbook, inventoryWorkbookName } from "./inventoryWorkbook";
-import { readMoneyText } from "./moneyText";
+import { readMoneyText } from "../../core/format/moneyText";
 import { MovementDocumentDialog } from "./MovementDocumentDialog";
 import { MovementLedger } from "./MovementLedger";
 import { readReportMovements } from "./movementReads";

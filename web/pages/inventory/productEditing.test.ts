@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { readMoneyText } from "./moneyText";
+import { readMoneyText } from "../../core/format/moneyText";
 import { canSave, shownMoney, typedBarcode, typedMoney, type EditorKind } from "./productEditing";
 import { LISTS, product } from "./testFixtures";
 

@@ -5,7 +5,7 @@ import { newUuid } from "../../core/ids";
 import { isOfflineQueued } from "../../core/sync/syncTypes";
 import { formatQuantity } from "../inventory/inventoryModel";
 import { readMovement, type InventoryData, type InventoryMovement, type InventoryProduct, type MovementKind } from "../inventory/inventoryTypes";
-import { showMoneyText } from "../inventory/moneyText";
+import { showMoneyText } from "../../core/format/moneyText";
 import { DEFAULT_EXIT_REASON, EXIT_REASONS } from "../inventory/movementText";
 import {
   FIRST_DATE,

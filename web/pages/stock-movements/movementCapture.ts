@@ -4,7 +4,7 @@
 import type { InventoryMovementInput } from "../../core/api/endpoints/inventory";
 import { normalizeSearch, productOrder } from "../inventory/inventoryModel";
 import type { InventoryProduct, MovementKind, NamedOption } from "../inventory/inventoryTypes";
-import { readMoneyText, showMoneyText } from "../inventory/moneyText";
+import { readMoneyText, showMoneyText } from "../../core/format/moneyText";
 
 export const FIRST_DATE = "2016-01-01";
 export const MAX_INVOICE_CHARS = 60;

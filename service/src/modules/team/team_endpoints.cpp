@@ -115,10 +115,11 @@ HttpResponse create_operator(const PosRequest& req) {
   user.username = input.username;
   user.password_hash = *hash;
   user.created_at = rfc3339_now();
-  if (auto inserted = req.ctx.store.insert_user(user); !inserted) return from_failure(inserted.error());
+  if (auto inserted = req.ctx.store.insert_member(user, req.caller.tenant_id, kOperatorRole); !inserted)
+    return from_failure(inserted.error());
   auto& team = store_of(req);
-  if (auto added = team.add_operator(req.caller.tenant_id, user.id, input.display_name, kOperatorRole); !added)
-    return from_failure(added.error());
+  if (auto named = team.set_display_name(req.caller.tenant_id, user.id, input.display_name); !named)
+    return from_failure(named.error());
   auto created = team.operator_of(req.caller.tenant_id, user.id);
   if (!created) return pos_error(500, "No pudimos crear el nuevo operador.");
   return json_response(201, {{"operator", operator_json(*created)}});

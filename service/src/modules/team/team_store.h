@@ -45,9 +45,6 @@ class TeamStore {
   virtual Result<std::vector<OperatorRecord>> operators(const std::string& tenant_id) = 0;
   // One of them; nullopt when the user is not an active operator of the tenant.
   virtual std::optional<OperatorRecord> operator_of(const std::string& tenant_id, const std::string& user_id) = 0;
-  // Gives a user just created its active operator membership and display name.
-  virtual Status add_operator(const std::string& tenant_id, const std::string& user_id,
-                              const std::string& display_name, const std::string& role) = 0;
   virtual Status set_display_name(const std::string& tenant_id, const std::string& user_id,
                                   const std::string& display_name) = 0;
   // True when `owner_id` is active management of every tenant the user belongs

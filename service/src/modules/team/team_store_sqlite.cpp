@@ -106,20 +106,6 @@ class SqliteTeamStore final : public TeamStore {
     return operator_row(s);
   }
 
-  Status add_operator(const std::string& tenant_id, const std::string& user_id,
-                      const std::string& display_name, const std::string& role) override {
-    auto db = pool_.acquire();
-    Transaction tx(*db);
-    auto now = rfc3339_now();
-    Stmt m(*db,
-           "INSERT INTO tenant_memberships (id, tenant_id, user_id, role_key, status, created_at) "
-           "VALUES (?1, ?2, ?3, ?4, 'active', ?5)");
-    m.bind(1, uuid_v4()).bind(2, tenant_id).bind(3, user_id).bind(4, role).bind(5, now).run();
-    write_display_name(*db, tenant_id, user_id, display_name);
-    tx.commit();
-    return done();
-  }
-
   Status set_display_name(const std::string& tenant_id, const std::string& user_id,
                           const std::string& display_name) override {
     auto db = pool_.acquire();

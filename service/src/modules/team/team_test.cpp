@@ -231,8 +231,8 @@ TEST_F(TeamEndpoints, IdentityReplacesAnAliasWithARealEmail) {
   alias.username = "pedro";
   alias.email = std::string("pedro@") + team::kUserAliasDomain;
   alias.password_hash = store_->user_by_email("cajero@demo.local")->password_hash;
-  ASSERT_TRUE(store_->insert_user(alias).ok());
-  ASSERT_TRUE(store_->areas().get<TeamStore>().add_operator(demo_, alias.id, "Pedro Pérez", "cashier").ok());
+  ASSERT_TRUE(store_->insert_member(alias, demo_, "cashier").ok());
+  ASSERT_TRUE(store_->areas().get<TeamStore>().set_display_name(demo_, alias.id, "Pedro Pérez").ok());
 
   const std::string path = "/v1/settings/operators/" + alias.id + "/identity";
   auto before = json_of(team("GET", "/v1/settings/operators", owner_, demo_))["operators"];
@@ -314,6 +314,30 @@ TEST(TeamRules, AliasDomainIsComparedInLowerCase) {
   EXPECT_FALSE(team::in_alias_domain("ana@usuarios.quarvel.local.co"));
   EXPECT_FALSE(team::in_alias_domain("usuarios.quarvel.local"));
   EXPECT_EQ(team::char_count("Ñoño"), 4u);
+}
+
+}  // namespace
+}  // namespace qpos::service::testing
+
+namespace qpos::service::testing {
+namespace {
+
+// A user and the membership that makes them an operator are written together:
+// when the membership cannot be written, no user is left behind.
+TEST_F(ServiceTest, AMemberIsWrittenWholeOrNotAtAll) {
+  User user;
+  user.id = uuid_v4();
+  user.username = "sin.negocio";
+  user.email = "sin.negocio@demo.local";
+  user.password_hash = store_->user_by_email("cajero@demo.local")->password_hash;
+  bool refused = false;
+  try {
+    refused = !store_->insert_member(user, "no-such-tenant", "cashier").ok();
+  } catch (const std::exception&) {
+    refused = true;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(store_->user_by_email("sin.negocio@demo.local").has_value());
 }
 
 }  // namespace

@@ -53,9 +53,14 @@ def free_port():
 class VirtualDisplay:
     def __enter__(self):
         read_end, write_end = os.pipe()
+        # -noreset: an X server resets when its last client leaves, and a
+        # program that connects during the reset is told it cannot open the
+        # display. The checks start and stop copies one after the other.
+        # The server's own messages are kept for a failure's report.
+        self.log = tempfile.TemporaryFile(mode='w+')
         self.process = subprocess.Popen(
-            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset'],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=self.log)
         os.close(write_end)
         with os.fdopen(read_end) as f:
             number = f.readline().strip()
@@ -63,9 +68,20 @@ class VirtualDisplay:
         self.display = ':' + number
         return self
 
+    def state(self):
+        """What the server said and whether it still answers, for a failure's report."""
+        alive = self.process.poll() is None
+        answers = subprocess.run(['xdpyinfo'], env={**os.environ, 'DISPLAY': self.display},
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        self.log.seek(0)
+        said = self.log.read()[-600:].strip()
+        return 'Xvfb %s, %s; it said: %s' % ('running' if alive else 'gone (%s)' % self.process.returncode,
+                                             'answers' if answers else 'does not answer', said or 'nothing')
+
     def __exit__(self, *exc):
         self.process.terminate()
         self.process.wait(10)
+        self.log.close()
 
 
 def window_names(display):
@@ -373,6 +389,8 @@ def main():
                 except Exception as e:  # every failure is reported, the run goes on
                     failed += 1
                     print('FAIL %s: %s' % (name, e), flush=True)
+                    if 'display' in str(e) or 'window' in str(e):
+                        print('     display %s: %s' % (x.display, x.state()), flush=True)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     print('%d passed, %d failed' % (passed, failed))
