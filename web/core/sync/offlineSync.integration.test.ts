@@ -36,6 +36,18 @@ describe.skipIf(!binariesPresent)("offline sync against the real store and servi
   const pushAnswers: Array<{ results: Array<{ operationId: string; status: string; cursor: number }> }> = [];
   const pushedBatches: OutboxOperation[][] = [];
   const pulledEvents: Array<{ aggregateKey: string; payload: unknown; serverResult?: unknown }> = [];
+  type Option = { id: string; name: string };
+  type Bootstrap = { [list: string]: Option[] | undefined } & { products?: Option[] };
+  let ids: {
+    branch: string;
+    seller: string;
+    cash: string;
+    walkIn: string;
+    location: string;
+    otherLocation: string;
+    priceList: string;
+    products: string[];
+  };
 
   // Loaded after the service is up, so the build settings can point at it.
   let api: typeof import("../api");
@@ -83,6 +95,22 @@ describe.skipIf(!binariesPresent)("offline sync against the real store and servi
     const demo = (tenants.data as Array<{ id: string; display_name: string }>).find((t) => t.display_name === "Tienda Demo");
     tenantId = demo!.id;
 
+    // The demo business's own ids, so that the service's business rules take
+    // the queued operations as the counter would send them.
+    const commercial = await api.apiRequest<Bootstrap>("/v1/commercial/bootstrap", tenantId);
+    const inventory = await api.apiRequest<Bootstrap>("/v1/inventory/bootstrap", tenantId);
+    const named = (list: Option[] | undefined, name?: string) => (name ? list?.find((o) => o.name === name) : list?.[0])!.id;
+    ids = {
+      branch: named(commercial.branches),
+      seller: named(commercial.sellers),
+      cash: named(commercial.paymentMethods, "Efectivo"),
+      walkIn: named(commercial.customers, "Consumidor final"),
+      location: named(inventory.locations),
+      otherLocation: inventory.locations![1]!.id,
+      priceList: named(inventory.priceLists),
+      products: inventory.products!.slice(0, 9).map((p) => p.id),
+    };
+
     const expiresAt = new Date(Date.now() + 24 * 3600 * 1000).toISOString();
     for (const device of [deviceB, deviceA]) {
       window.__QUARVEL_DESKTOP__ = device.channel;
@@ -103,18 +131,20 @@ describe.skipIf(!binariesPresent)("offline sync against the real store and servi
     if (scratch) rmSync(scratch, { recursive: true, force: true });
   });
 
+  // n units of the n-th demo product at 2 500 each, paid in cash.
   const sale = (n: number) => ({
     requestId: crypto.randomUUID(),
-    branchId: "demo-branch",
-    customerId: "consumidor-final",
+    branchId: ids.branch,
+    customerId: ids.walkIn,
     documentType: "remittance" as const,
     invoiceDiscountPercent: 0,
-    lines: [{ discountPercent: 0, productId: `p-${n}`, quantity: n, unitPriceCop: 2500 }],
-    locationId: "demo-location",
-    paymentMethodId: "cash",
-    priceListId: "general",
+    lines: [{ discountPercent: 0, productId: ids.products[n]!, quantity: n, unitPriceCop: 2500 }],
+    locationId: ids.location,
+    paymentMethodId: ids.cash,
+    payments: [{ paymentMethodId: ids.cash, amountCop: 2500 * n }],
+    priceListId: ids.priceList,
     receivedCop: 2500 * n,
-    sellerId: "seller-1",
+    sellerId: ids.seller,
   });
 
   const status = () => bridge.DesktopOfflineBridge.status();
@@ -143,9 +173,9 @@ describe.skipIf(!binariesPresent)("offline sync against the real store and servi
       await api.createInventoryMovement(tenantId, {
         effectiveDate: "2026-12-18",
         kind: "exit",
-        lines: [{ productId: "p-1", quantity: 1 }],
-        locationId: "demo-location",
-        reason: "damage",
+        lines: [{ productId: ids.products[1]!, quantity: 1 }],
+        locationId: ids.location,
+        reason: "merma",
       }),
     ];
     expect(queued.map((result) => api.isOfflineDesktop() && (result as { offlineQueued?: boolean }).offlineQueued)).toEqual([true, true, true]);
@@ -173,7 +203,7 @@ describe.skipIf(!binariesPresent)("offline sync against the real store and servi
     // Accepted with the push's cursor, then moved on by the pull of the three changes.
     expect(counts.cursor).toBeGreaterThanOrEqual(Math.max(...pushAnswers[0]!.results.map((r) => r.cursor)));
     expect(counts.cursor).toBeGreaterThanOrEqual(3);
-    const sales = await bridge.DesktopOfflineBridge.projection("sale.create", "branch:demo-branch:sales");
+    const sales = await bridge.DesktopOfflineBridge.projection("sale.create", `branch:${ids.branch}:sales`);
     expect(sales).toMatchObject({ syncStatus: "synced", aggregateVersion: 2 });
   });
 
@@ -186,9 +216,14 @@ describe.skipIf(!binariesPresent)("offline sync against the real store and servi
     const fromB = await deviceBCoordinator.enqueue(
       {
         kind: "inventory.movement",
-        aggregateKey: "location:bodega-norte:inventory",
+        aggregateKey: `location:${ids.otherLocation}:inventory`,
         baseVersion: 0,
-        payload: { effectiveDate: "2026-12-18", kind: "entry", lines: [{ productId: "p-9", quantity: 12, unitCostCop: 1800 }], locationId: "bodega-norte" },
+        payload: {
+          effectiveDate: "2026-12-18",
+          kind: "entry",
+          lines: [{ productId: ids.products[8]!, quantity: 12, unitCostCop: 1800 }],
+          locationId: ids.otherLocation,
+        },
       },
       ["inventory", "products"],
     );
@@ -198,9 +233,9 @@ describe.skipIf(!binariesPresent)("offline sync against the real store and servi
     window.__QUARVEL_DESKTOP__ = deviceA.channel;
     const cursorBefore = (await status()).cursor;
     await coordinator().flush();
-    const pulled = await bridge.DesktopOfflineBridge.projection("inventory.movement", "location:bodega-norte:inventory");
+    const pulled = await bridge.DesktopOfflineBridge.projection("inventory.movement", `location:${ids.otherLocation}:inventory`);
     expect(pulled).toMatchObject({ syncStatus: "synced", aggregateVersion: 1 });
-    const remote = pulledEvents.filter((e) => e.aggregateKey === "location:bodega-norte:inventory").at(-1);
+    const remote = pulledEvents.filter((e) => e.aggregateKey === `location:${ids.otherLocation}:inventory`).at(-1);
     expect(JSON.stringify(remote)).toContain(fromB.operationId);
     expect(pulled?.value).toEqual(remote?.serverResult ?? remote?.payload);
     const counts = await expectSnapshotOf("synced");
