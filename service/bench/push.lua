@@ -1,8 +1,13 @@
--- wrk script: each request pushes one new offline sale of one device, so every
--- request is a real write (applied, never a duplicate).
+-- wrk script: each request pushes one new offline sale of one device (one
+-- device, so that its sales on one branch never conflict with each other; a real
+-- demo sale from QPOS_BENCH_SALE, with its own request id), so every request
+-- is a real write through the sales area. Answers that are not "applied" are
+-- counted and reported, so a run that only measured refusals shows it.
 local counter = 0
-local thread_id = 0
+refused = 0  -- read by done() from each thread, so not local
+thread_id = 0  -- set per thread by setup(), so not local
 local threads = {}
+local sale = os.getenv("QPOS_BENCH_SALE") or error("QPOS_BENCH_SALE is not set")
 
 function setup(thread)
   thread:set("thread_id", #threads + 1)
@@ -23,11 +28,22 @@ end
 
 function request()
   counter = counter + 1
+  local id = uuid()
+  local payload = string.gsub(sale, "REQUEST_ID", id)
   local body = string.format(
     '{"deviceId":"bench-device","operations":[{"id":"%s","sequence":%d,"deviceId":"bench-device",' ..
     '"kind":"sale.create","aggregateKey":"branch:bench:sales","baseVersion":0,' ..
-    '"occurredAt":"2026-12-18T15:00:00.000+00:00","payload":{"lines":[{"productId":"p1",' ..
-    '"quantity":1,"unitPriceCop":11900}],"totalCop":11900},' ..
-    '"payloadHash":"%064x"}]}', uuid(), counter, counter)
+    '"occurredAt":"2026-12-18T15:00:00.000+00:00","payload":%s,' ..
+    '"payloadHash":"%064x"}]}', id, counter, payload, counter)
   return wrk.format("POST", "/v1/offline/push", nil, body)
+end
+
+function response(status, headers, body)
+  if status ~= 200 or not string.find(body, '"status":"applied"', 1, true) then refused = refused + 1 end
+end
+
+function done(summary, latency, requests)
+  local total = 0
+  for _, thread in ipairs(threads) do total = total + thread:get("refused") end
+  io.write(string.format("not applied: %d\n", total))
 end

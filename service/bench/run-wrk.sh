@@ -38,6 +38,25 @@ tenant="$(curl -sf "$base/rest/v1/tenant_memberships?select=tenant_id&status=eq.
   -H "apikey: $key" -H "Authorization: Bearer $token" |
   node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>console.log(JSON.parse(s)[0].tenant_id))')"
 
+# One cash sale of the demo business; push.lua gives each copy its own request id.
+sale="$(curl -sf "$base/v1/commercial/bootstrap" -H "Authorization: Bearer $token" -H "x-tenant-id: $tenant" |
+  node -e '
+    let s = ""; process.stdin.on("data", (d) => (s += d)).on("end", async () => {
+      const c = JSON.parse(s);
+      const inv = await (await fetch(process.argv[1] + "/v1/inventory/bootstrap", { headers: {
+        Authorization: "Bearer " + process.argv[2], "x-tenant-id": process.argv[3] } })).json();
+      const product = inv.products.find((p) => p.salePriceCop > 0);
+      const cash = c.paymentMethods.find((m) => m.name === "Efectivo").id;
+      const price = product.salePriceCop;
+      console.log(JSON.stringify({
+        requestId: "REQUEST_ID", branchId: c.branches[0].id, locationId: inv.locations[0].id,
+        customerId: c.customers.find((x) => x.name === "Consumidor final").id, sellerId: c.sellers[0].id,
+        priceListId: inv.priceLists[0].id, documentType: "remittance", invoiceDiscountPercent: 0,
+        lines: [{ productId: product.id, quantity: 1, unitPriceCop: price, discountPercent: 0 }],
+        paymentMethodId: cash, payments: [{ paymentMethodId: cash, amountCop: price }], receivedCop: price }));
+    });' "$base" "$token" "$tenant")"
+export QPOS_BENCH_SALE="$sale"
+
 status=0
 run() {
   local name="$1"; shift
@@ -48,7 +67,7 @@ run() {
   p99="$(awk '/^ +99%/{print $2}' <<<"$out")"
   rps="$(awk '/^Requests\/sec/{print $2}' <<<"$out")"
   printf '%-22s %10s req/s   p50 %8s   p99 %8s\n' "$name" "$rps" "$p50" "$p99"
-  if grep -qE 'Non-2xx|Socket errors' <<<"$out"; then
+  if grep -qE 'Non-2xx|Socket errors|not applied: [1-9]' <<<"$out"; then
     echo "$out" >&2
     echo "run-wrk: $name had errors" >&2
     status=1
