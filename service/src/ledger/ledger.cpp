@@ -125,6 +125,27 @@ Result<std::int64_t> settle_receivable(sqlite::Db& db, const std::string& tenant
   return balance - amount_cop;
 }
 
+Result<std::int64_t> reopen_receivable(sqlite::Db& db, const std::string& tenant_id,
+                                       const std::string& receivable_id, std::int64_t amount_cop) {
+  sqlite::Stmt s(db,
+                 "SELECT customer_id, paid_cop, total_due_cop - paid_cop FROM receivables "
+                 "WHERE tenant_id = ?1 AND id = ?2");
+  s.bind(1, tenant_id).bind(2, receivable_id);
+  if (!s.step()) return failure(404, "No encontramos la cuenta por cobrar.");
+  const std::string customer = s.text(0);
+  const std::int64_t paid = s.integer(1);
+  const std::int64_t balance = s.integer(2);
+  if (amount_cop <= 0) return failure(400, "El valor debe ser mayor que cero.");
+  if (amount_cop > paid) return failure(409, "El valor supera lo abonado a la cuenta.");
+  sqlite::Stmt u(db, "UPDATE receivables SET paid_cop = paid_cop - ?3 WHERE tenant_id = ?1 AND id = ?2");
+  u.bind(1, tenant_id).bind(2, receivable_id).bind(3, amount_cop).run();
+  sqlite::Stmt c(db,
+                 "UPDATE customers SET outstanding_balance_cop = outstanding_balance_cop + ?3 "
+                 "WHERE tenant_id = ?1 AND id = ?2");
+  c.bind(1, tenant_id).bind(2, customer).bind(3, amount_cop).run();
+  return balance + amount_cop;
+}
+
 std::int64_t customer_advance_balance(sqlite::Db& db, const std::string& tenant_id,
                                       const std::string& customer_id) {
   sqlite::Stmt s(db,

@@ -85,6 +85,13 @@ std::string open_receivable(sqlite::Db& db, const Receivable& receivable);
 Result<std::int64_t> settle_receivable(sqlite::Db& db, const std::string& tenant_id,
                                        const std::string& receivable_id, std::int64_t amount_cop);
 
+// Puts `amount_cop` back on a receivable that a collection had settled (the
+// collection was voided) and on the customer's outstanding balance; answers
+// the receivable's new balance. Fails with a Spanish message when it is
+// unknown or the amount is more than was paid on it.
+Result<std::int64_t> reopen_receivable(sqlite::Db& db, const std::string& tenant_id,
+                                       const std::string& receivable_id, std::int64_t amount_cop);
+
 // A movement of a customer's advance account (table customer_advance_ledger):
 // "received" and "refunded" are written by the advances area, "applied" when a
 // sale is paid with the advance.

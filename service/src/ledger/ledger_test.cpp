@@ -128,6 +128,11 @@ TEST_F(LedgerTest, ReceivablesAndAdvancesMoveTheCustomerBalances) {
             "El valor supera el saldo pendiente de la cuenta.");
   EXPECT_EQ(settle_receivable(*db_, tenant_, "missing", 1).error().status, 404);
   EXPECT_EQ(owed(), 65000);
+  // A voided collection goes back on the receivable, never more than was paid.
+  EXPECT_EQ(reopen_receivable(*db_, tenant_, id, 10000).value(), 75000);
+  EXPECT_EQ(owed(), 75000);
+  EXPECT_EQ(reopen_receivable(*db_, tenant_, id, 30001).error().message, "El valor supera lo abonado a la cuenta.");
+  EXPECT_EQ(owed(), 75000);
 
   AdvanceMovement m;
   m.tenant_id = tenant_;

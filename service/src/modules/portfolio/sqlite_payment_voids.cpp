@@ -14,22 +14,6 @@ using nlohmann::json;
 
 namespace {
 
-// The shared books have no way yet to put a settled amount back on a
-// receivable; until they do, the void does it here under the same guard the
-// receivables table keeps (paid never below zero).
-bool reopen_receivable(sqlite::Db& db, const std::string& tenant_id, const std::string& receivable_id,
-                       std::int64_t amount_cop) {
-  sqlite::Stmt u(db,
-                 "UPDATE receivables SET paid_cop = paid_cop - ?3 WHERE tenant_id = ?1 AND id = ?2 AND paid_cop >= ?3");
-  u.bind(1, tenant_id).bind(2, receivable_id).bind(3, amount_cop).run();
-  if (db.changes() != 1) return false;
-  sqlite::Stmt c(db,
-                 "UPDATE customers SET outstanding_balance_cop = outstanding_balance_cop + ?3 WHERE tenant_id = ?1 "
-                 "AND id = (SELECT customer_id FROM receivables WHERE tenant_id = ?1 AND id = ?2)");
-  c.bind(1, tenant_id).bind(2, receivable_id).bind(3, amount_cop).run();
-  return true;
-}
-
 std::string shift_of(const std::string& branch_id) { return "branch:" + branch_id; }
 
 json refund_methods(sqlite::Db& db, const std::string& tenant_id) {
@@ -109,7 +93,7 @@ Result<json> void_payment_in(sqlite::Db& db, const VoidInput& in) {
   std::vector<std::pair<std::string, std::int64_t>> allocations;
   while (a.step()) allocations.emplace_back(a.text(0), a.integer(1));
   for (const auto& [receivable, share] : allocations)
-    if (!reopen_receivable(db, in.tenant_id, receivable, share))
+    if (!ledger::reopen_receivable(db, in.tenant_id, receivable, share).ok())
       return coded(409, "PORTFOLIO_VOID_RECONCILIATION_REQUIRED", "Este abono tiene ajustes relacionados.");
 
   money.tenant_id = in.tenant_id;
