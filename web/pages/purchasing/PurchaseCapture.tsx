@@ -13,6 +13,7 @@ import { buildPurchaseRequest, purchaseFailureText, purchaseSuccessText } from "
 import { paymentKind, paymentsSum, paymentsValid, purchaseTotals, rebalancePayments, type CaptureLine, type PaymentLine, type WithholdingItem } from "./purchaseMath";
 import { SupplierDialog } from "./SupplierDialog";
 import { SupplierPicker } from "./SupplierPicker";
+import { TotalsList } from "./TotalsList";
 
 export const INCOMPLETE_MESSAGE = "Completa proveedor, factura, bodega y al menos un producto.";
 export const UNBALANCED_MESSAGE = "Distribuye el valor hasta completar exactamente la compra.";
@@ -197,24 +198,7 @@ export function PurchaseCapture({ tenantId, tenantName, branding, isActive, boot
       </div>
       <aside className="purchasing-card purchasing-capture__summary" aria-label="Resumen">
         <h3>{lines.length} productos</h3>
-        <dl className="purchasing-totals">
-          <div>
-            <dt>Subtotal</dt>
-            <dd>{formatCop(totals.subtotalCop)}</dd>
-          </div>
-          <div>
-            <dt>IVA</dt>
-            <dd>{formatCop(totals.taxCop)}</dd>
-          </div>
-          <div>
-            <dt>Retenciones</dt>
-            <dd>{formatCop(-totals.withholdingCop)}</dd>
-          </div>
-          <div className="purchasing-totals__net">
-            <dt>Neto a pagar</dt>
-            <dd>{formatCop(totals.netCop)}</dd>
-          </div>
-        </dl>
+        <TotalsList totals={totals} />
         <button type="button" className="purchasing-button purchasing-button--primary purchasing-button--wide" onClick={validate}>
           Validar compra · F2
         </button>

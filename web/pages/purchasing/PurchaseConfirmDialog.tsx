@@ -4,6 +4,7 @@ import { PaymentEditor } from "./PaymentEditor";
 import { PurchasingDialog } from "./PurchasingDialog";
 import { formatQuantity, isValidWithholding, lineTotalCop, withCurrentBases, type CaptureLine, type PaymentLine, type PurchaseTotals, type WithholdingItem } from "./purchaseMath";
 import { WithholdingEditor } from "./WithholdingEditor";
+import { TotalsList } from "./TotalsList";
 
 interface PurchaseConfirmDialogProps {
   supplierName: string;
@@ -71,24 +72,7 @@ export function PurchaseConfirmDialog(props: PurchaseConfirmDialogProps) {
                 </li>
               ))}
             </ul>
-            <dl className="purchasing-totals">
-              <div>
-                <dt>Subtotal</dt>
-                <dd>{formatCop(totals.subtotalCop)}</dd>
-              </div>
-              <div>
-                <dt>IVA</dt>
-                <dd>{formatCop(totals.taxCop)}</dd>
-              </div>
-              <div>
-                <dt>Retenciones</dt>
-                <dd>{formatCop(-totals.withholdingCop)}</dd>
-              </div>
-              <div className="purchasing-totals__net">
-                <dt>Neto a pagar</dt>
-                <dd>{formatCop(totals.netCop)}</dd>
-              </div>
-            </dl>
+            <TotalsList totals={totals} />
           </section>
           <WithholdingEditor items={props.withholdings} subtotalCop={totals.subtotalCop} taxCop={totals.taxCop} onChange={props.onWithholdings} />
           {validWithholdings.length === 0 ? (
