@@ -1,14 +1,15 @@
-import { useId, useRef, useState } from "react";
+import { useId, useState } from "react";
 import type { TenantBranding } from "../../core/shell/branding";
 import { formatCop } from "../../core/format/money";
 import { formatQuantity } from "./inventoryModel";
 import { movementCostsVisible, type InventoryMovement } from "./inventoryTypes";
 import { MovementTicket } from "./MovementTicket";
 import { exitReasonLabel, formatDocumentDate, movementTitle } from "./movementText";
-import { PRINT_FAILED_MESSAGE, printInventoryTicket } from "./printInventoryTicket";
+import { PRINT_FAILED_MESSAGE } from "./printInventoryTicket";
 import { PrintToolbar } from "./PrintToolbar";
 import { useEscape } from "./useEscape";
 import "./movementDocument.css";
+import { usePrintTicket } from "./usePrintTicket";
 
 export interface MovementDocumentDialogProps {
   branding: TenantBranding;
@@ -20,28 +21,11 @@ export interface MovementDocumentDialogProps {
 // Opened from the stock view and from the movement pages on one document.
 export function MovementDocumentDialog({ branding, tenantName, movement, onClose }: MovementDocumentDialogProps) {
   const [previewShown, setPreviewShown] = useState(true);
-  const [printing, setPrinting] = useState(false);
-  const [printError, setPrintError] = useState("");
-  const printingRef = useRef(false);
+  const { printing, printError, print } = usePrintTicket(PRINT_FAILED_MESSAGE);
   const titleId = useId();
   useEscape(onClose, true);
   const costs = movementCostsVisible(movement);
   const entry = movement.kind === "entry";
-
-  async function print(button: HTMLButtonElement) {
-    if (printingRef.current) return;
-    printingRef.current = true;
-    setPrinting(true);
-    setPrintError("");
-    try {
-      await printInventoryTicket(button);
-    } catch {
-      setPrintError(PRINT_FAILED_MESSAGE);
-    } finally {
-      printingRef.current = false;
-      setPrinting(false);
-    }
-  }
 
   return (
     <div className="shell-dialog-backdrop">

@@ -2,9 +2,9 @@ import { useEffect, useId, useRef, useState } from "react";
 import type { TenantBranding } from "../../core/shell/branding";
 import { formatQuantity } from "../inventory/inventoryModel";
 import { TICKET_PAGE_RULE } from "../inventory/MovementTicket";
-import { printInventoryTicket } from "../inventory/printInventoryTicket";
 import { PrintToolbar } from "../inventory/PrintToolbar";
 import { transferNumber, transferUnits, unitsText, voucherDateTime, type InventoryTransfer } from "./transferRules";
+import { usePrintTicket } from "../inventory/usePrintTicket";
 
 export const VOUCHER_PRINT_FAILED_TEXT =
   "No pudimos abrir la impresión. Intenta nuevamente o abre el comprobante en la versión web.";
@@ -20,9 +20,7 @@ export function TransferVoucher({ branding, tenantName, transfer, onClose }: Tra
   const titleId = useId();
   const dialog = useRef<HTMLDivElement>(null);
   const [previewShown, setPreviewShown] = useState(true);
-  const [printing, setPrinting] = useState(false);
-  const [printError, setPrintError] = useState("");
-  const printingRef = useRef(false);
+  const { printing, printError, print } = usePrintTicket(VOUCHER_PRINT_FAILED_TEXT);
   const number = transferNumber(transfer.number);
   const units = transferUnits(transfer);
 
@@ -45,21 +43,6 @@ export function TransferVoucher({ branding, tenantName, transfer, onClose }: Tra
     const next = event.shiftKey ? (at <= 0 ? buttons.length - 1 : at - 1) : at === buttons.length - 1 ? 0 : at + 1;
     event.preventDefault();
     buttons[next]?.focus();
-  }
-
-  async function print(button: HTMLButtonElement) {
-    if (printingRef.current) return;
-    printingRef.current = true;
-    setPrinting(true);
-    setPrintError("");
-    try {
-      await printInventoryTicket(button);
-    } catch {
-      setPrintError(VOUCHER_PRINT_FAILED_TEXT);
-    } finally {
-      printingRef.current = false;
-      setPrinting(false);
-    }
   }
 
   return (
