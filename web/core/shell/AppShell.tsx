@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useMemo, useState, type CSSProperties } from "react";
 import { AccountDialog } from "../account/AccountDialog";
+import { AssistantNudge, AssistantWidget } from "../assistant";
 import type { AppSession, SignOut } from "../auth/authTypes";
 import { useCloudSync } from "../sync/cloudSyncEnablement";
 import { useSyncSnapshot } from "../sync/useSyncSnapshot";
@@ -112,6 +113,8 @@ export function AppShell({ session, signOut }: AppShellProps) {
   const shown = displayedBranding(branding);
   const style = brandingCustomProperties(shown) as CSSProperties;
   const isDirection = role === "owner";
+  const activeTask = activeTab ? taskById(activeTab.taskId) : null;
+  const assistantPage = useMemo(() => (activeTask ? { page_id: activeTask.id, page_label: activeTask.label } : null), [activeTask]);
 
   return (
     <div className="app-shell" style={style} data-tenant={tenantId}>
@@ -141,6 +144,7 @@ export function AppShell({ session, signOut }: AppShellProps) {
           onClose={(tabId) => setTabs((current) => withoutClosedOrders(current, closeTab(current, tabId)))}
           onOpenTask={onOpenTask}
         />
+        {assistant && !assistant.hidden ? <AssistantNudge taskId={activeTab?.taskId ?? null} /> : null}
         <div className="shell-workspace">
           {tabs.tabs.map((tab) => {
             const task = taskById(tab.taskId);
@@ -180,6 +184,17 @@ export function AppShell({ session, signOut }: AppShellProps) {
             setQuestion(null);
             setTabs((current) => ({ ...current, ...openTab(current, question) }));
           }}
+        />
+      ) : null}
+      {assistant ? (
+        <AssistantWidget
+          tenantId={tenantId}
+          tenantName={tenantName}
+          isDirection={isDirection}
+          page={assistantPage}
+          module={activeTask?.module ?? ""}
+          hidden={assistant.hidden}
+          onHiddenChange={assistant.setHidden}
         />
       ) : null}
       {leaving.dialog}
