@@ -213,7 +213,7 @@ export async function speakAnswer(tenantId: string, text: string): Promise<Blob>
     TIME_LIMITS.speech,
     { network: TEXTS.speechNetwork, other: TEXTS.speechFailed, byStatus: VOICE_STATUS_TEXTS },
   );
-  if (!(audio instanceof Blob) || audio.size === 0) throw new AssistantError(TEXTS.speechEmpty, null);
+  if (!audio || typeof audio.size !== "number" || audio.size === 0) throw new AssistantError(TEXTS.speechEmpty, null);
   return audio;
 }
 
