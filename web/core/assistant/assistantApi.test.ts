@@ -95,6 +95,7 @@ describe("the voice and feedback requests", () => {
     [413, undefined, "La nota de voz es demasiado larga. Graba una más corta."],
     [429, undefined, "Hay muchas solicitudes. Espera un momento e intenta de nuevo."],
     [503, { error: { message: "no speech service" } }, "Quarvel AI no pudo entender la nota de voz. Intenta grabarla nuevamente."],
+    [501, { error: { message: "Quarvel AI todavía no está disponible en esta beta." } }, "Quarvel AI todavía no está disponible en esta beta."],
   ])("a transcription answered %s", async (status, body, result) => {
     network.on("POST", "/v1/assistant/elevenlabs/transcribe", { status, body });
     expect(await transcribeVoiceNote(TENANT, "AAAA", "").catch((e: unknown) => (e as Error).message)).toBe(result);

@@ -200,7 +200,8 @@ export function transcribeVoiceNote(tenantId: string, audioBase64: string, mimeT
     tenantId,
     jsonInit("POST", { audio_base64: audioBase64, mime_type: mimeType || "audio/webm" }),
     TIME_LIMITS.transcribe,
-    { network: TEXTS.transcribeNetwork, other: TEXTS.transcribeFailed, byStatus: VOICE_STATUS_TEXTS },
+    // A service without speech recognition says so (501) rather than guess at the note.
+    { network: TEXTS.transcribeNetwork, other: TEXTS.transcribeFailed, byStatus: VOICE_STATUS_TEXTS, ownMessage: [501] },
     (raw) => str((raw as { text?: unknown } | null)?.text).trim(),
   );
 }
