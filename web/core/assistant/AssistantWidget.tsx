@@ -9,6 +9,7 @@ import { clampLauncher, defaultLauncher, inputHeight, panelBox, readWidgetRecord
 import { ReportForm } from "./ReportForm";
 import { statusLook } from "./statusLook";
 import { useAssistantChat } from "./useAssistantChat";
+import { MAX_RECORDING_MS } from "./voiceNotes";
 import { SUGGESTIONS } from "./welcome";
 import "./assistant.css";
 
@@ -24,6 +25,27 @@ export interface AssistantWidgetProps {
 }
 
 const LAUNCHER = { width: 64, height: 64 };
+
+function clock(seconds: number): string {
+  return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, "0")}`;
+}
+
+function MicrophoneIcon() {
+  return (
+    <svg width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+      <rect x="9" y="3" width="6" height="11" rx="3" />
+      <path d="M5 11a7 7 0 0 0 14 0M12 18v3M8 21h8" />
+    </svg>
+  );
+}
+
+function StopIcon() {
+  return (
+    <svg width="14" height="14" viewBox="0 0 14 14" aria-hidden="true">
+      <rect x="1" y="1" width="12" height="12" rx="2" fill="currentColor" />
+    </svg>
+  );
+}
 const DRAG_THRESHOLD = 4;
 
 function viewport() {
@@ -258,13 +280,18 @@ export function AssistantWidget(props: AssistantWidgetProps) {
                 disabled={chat.sending && !chat.recording}
                 onClick={() => void chat.toggleRecording()}
               >
-                {chat.recording ? "■" : "🎙"}
+                {chat.recording ? <StopIcon /> : <MicrophoneIcon />}
               </button>
               <button type="button" className="assistant-button" disabled={!draft.trim() || chat.sending} onClick={() => void submit()}>
                 Enviar
               </button>
             </div>
           )}
+          {chat.recording ? (
+            <p className="assistant-panel__recording" aria-live="polite">
+              Grabando nota de voz · {clock(chat.recordedSeconds)} / {clock(MAX_RECORDING_MS / 1000)}
+            </p>
+          ) : null}
           {!reporting ? (
             <button type="button" className="assistant-panel__report-link" onClick={() => setReporting({ kind: "bug", messageId: null })}>
               Reportar un problema

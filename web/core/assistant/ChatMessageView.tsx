@@ -12,7 +12,8 @@ export function ChatMessageView({ message, onHelpful, onNotHelpful }: ChatMessag
   const mine = message.role === "user";
   return (
     <li className={`assistant-message assistant-message--${mine ? "user" : "assistant"}`}>
-      <p className="assistant-message__text">{message.content}</p>
+      {/* An amount stays on one line with its sign. */}
+      <p className="assistant-message__text">{message.content.replace(/\$ (?=\d)/g, "$$\u00a0")}</p>
       {message.report ? (
         <a className="assistant-message__download" href={message.report.downloadUrl} download={message.report.fileName}>
           Descargar Excel

@@ -60,6 +60,7 @@ export function useAssistantChat(options: ChatOptions) {
   const [slow, setSlow] = useState(false);
   const [status, setStatus] = useState<ChatStatus>("idle");
   const [recording, setRecording] = useState(false);
+  const [recordedSeconds, setRecordedSeconds] = useState(0);
   const nextId = useRef(2);
   const gen = useRef<Generation>({ number: 0, answers: new Map(), previous: null, agent: null });
   const tenantRef = useRef(tenantId);
@@ -71,6 +72,15 @@ export function useAssistantChat(options: ChatOptions) {
   onWelcome.current = options.onWelcome;
 
   pageRef.current = options.page;
+
+  // The seconds recorded so far, shown while a note is being recorded.
+  useEffect(() => {
+    if (!recording) return undefined;
+    setRecordedSeconds(0);
+    const started = Date.now();
+    const ticker = setInterval(() => setRecordedSeconds(Math.floor((Date.now() - started) / 1000)), 250);
+    return () => clearInterval(ticker);
+  }, [recording]);
   useEffect(() => gen.current.agent?.setPage(options.page), [options.page]);
 
   const append = useCallback((message: Omit<ChatMessage, "id">, number: number): number => {
@@ -300,5 +310,5 @@ export function useAssistantChat(options: ChatOptions) {
     append({ role: "assistant", content: incidentSaved(incidentId), rateable: false }, number);
   };
 
-  return { messages, sending, slow, status, recording, send, toggleRecording, rate, report };
+  return { messages, sending, slow, status, recording, recordedSeconds, send, toggleRecording, rate, report };
 }

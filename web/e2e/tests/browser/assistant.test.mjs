@@ -73,8 +73,7 @@ describe("support assistant", () => {
 
     await openChat(page);
     const total = await ask(page, "¿cuánto vendí hoy?");
-    await total.getByText(/\$ 21\.900/).waitFor();
-    assert.match(await total.textContent(), /Hoy vendiste \$ 21\.900/);
+    assert.match(await total.textContent(), /vendiste \$\s21\.900 netos en 2 ventas/);
 
     const report = await ask(page, "reporte de ventas de hoy");
     await report.getByText("Toca “Descargar Excel” para abrirlo.", { exact: false }).waitFor();
@@ -93,19 +92,23 @@ describe("support assistant", () => {
     // chat does not pretend to have understood the note.
     const record = chat(page).getByRole("button", { name: "Grabar nota de voz" });
     const stop = chat(page).getByRole("button", { name: "Detener y enviar nota de voz" });
+    // A second of the fake microphone, read off the recording's clock.
+    const recordSecond = async () => {
+      await record.click();
+      await chat(page).getByText("Grabando nota de voz · 0:01 / 1:00").waitFor();
+      await stop.click();
+    };
     let before = await answers(page).count();
-    await record.click();
-    await stop.click();
+    await recordSecond();
     await answers(page).nth(before).getByText("Quarvel AI todavía no está disponible en esta beta.").waitFor({ timeout: 20_000 });
 
     // With a transcription standing in for that service, the answer comes back spoken by the local service.
     await page.route("**/v1/assistant/elevenlabs/transcribe", (route) => route.fulfill({ json: { text: "¿cuánto vendí hoy?" } }));
     before = await answers(page).count();
-    await record.click();
-    await stop.click();
+    await recordSecond();
     const spoken = answers(page).nth(before);
     await spoken.getByText("Nota de voz procesada por Quarvel AI").waitFor({ timeout: 30_000 });
-    assert.match(await spoken.textContent(), /\$ 21\.900/);
+    assert.match(await spoken.textContent(), /\$\s21\.900/);
     const played = await spoken.locator("audio").evaluate(
       (audio) =>
         new Promise((resolve, reject) => {
