@@ -114,8 +114,11 @@ export function AssistantWidget(props: AssistantWidgetProps) {
   useLayoutEffect(() => {
     const field = input.current;
     if (!field) return;
+    // The text's own height, padding left out, between the two limits.
+    const style = window.getComputedStyle(field);
+    const padding = (parseFloat(style.paddingTop) || 0) + (parseFloat(style.paddingBottom) || 0);
     field.style.height = "0px";
-    field.style.height = `${inputHeight(field.scrollHeight)}px`;
+    field.style.height = `${inputHeight(field.scrollHeight - padding)}px`;
   }, [draft, open]);
 
   useEffect(() => {

@@ -4,7 +4,6 @@
 // drops what belongs to an older one.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { bogotaBusinessDate } from "../format/dates";
-import { buildWorkbookBytes, XLSX_MIME } from "../spreadsheet";
 import { AGENT_TEXTS } from "./agentErrors";
 import { answerQuestion, shownText } from "./answerFlow";
 import {
@@ -20,7 +19,6 @@ import {
 import type { AssistantAnswer, ChatMessage, PageContext } from "./assistantTypes";
 import { incidentSaved, FEEDBACK_TEXTS } from "./feedbackTexts";
 import { isFollowUp, normalizeQuestion } from "./followUp";
-import { reportSheets } from "./reportLoaders";
 import { reportFileName, reportMessage } from "./reportMessage";
 import { parseReportRequest } from "./reportRequest";
 import { AgentLink, startVendorConversation } from "./voiceAgent";
@@ -195,6 +193,8 @@ export function useAssistantChat(options: ChatOptions) {
           }
           setStatus("consulting");
           try {
+            // The workbook builders load with the first report asked for.
+            const [{ reportSheets }, { buildWorkbookBytes, XLSX_MIME }] = await Promise.all([import("./reportLoaders"), import("../spreadsheet")]);
             const sheets = await reportSheets(report.kind, tenantId, report.from, report.to, { isDirection });
             if (number !== gen.current.number) return true;
             const bytes = buildWorkbookBytes(sheets);

@@ -1,6 +1,6 @@
-import { useCallback, useEffect, useMemo, useState, type CSSProperties } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useState, type CSSProperties } from "react";
 import { AccountDialog } from "../account/AccountDialog";
-import { AssistantNudge, AssistantWidget } from "../assistant";
+import { AssistantNudge } from "../assistant/AssistantNudge";
 import type { AppSession, SignOut } from "../auth/authTypes";
 import { useCloudSync } from "../sync/cloudSyncEnablement";
 import { useSyncSnapshot } from "../sync/useSyncSnapshot";
@@ -23,6 +23,9 @@ import { useOperatorModules } from "./useOperatorModules";
 import { hasFullAccess, isTaskVisible, visibleTasks } from "./visibility";
 import { warmUpConnection } from "./warmUp";
 import "./shell.css";
+
+// The assistant's chat loads after the first screen.
+const AssistantWidget = lazy(() => import("../assistant/AssistantWidget").then((m) => ({ default: m.AssistantWidget })));
 
 export interface AppShellProps {
   session: AppSession;
@@ -187,15 +190,17 @@ export function AppShell({ session, signOut }: AppShellProps) {
         />
       ) : null}
       {assistant ? (
-        <AssistantWidget
-          tenantId={tenantId}
-          tenantName={tenantName}
-          isDirection={isDirection}
-          page={assistantPage}
-          module={activeTask?.module ?? ""}
-          hidden={assistant.hidden}
-          onHiddenChange={assistant.setHidden}
-        />
+        <Suspense fallback={null}>
+          <AssistantWidget
+            tenantId={tenantId}
+            tenantName={tenantName}
+            isDirection={isDirection}
+            page={assistantPage}
+            module={activeTask?.module ?? ""}
+            hidden={assistant.hidden}
+            onHiddenChange={assistant.setHidden}
+          />
+        </Suspense>
       ) : null}
       {leaving.dialog}
       {accountOpen ? (

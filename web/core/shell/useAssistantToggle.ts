@@ -1,5 +1,5 @@
 import { useCallback, useState } from "react";
-import { readWidgetRecord } from "../assistant";
+import { readWidgetRecord } from "../assistant/placement";
 import { buildSettings } from "../config/buildSettings";
 
 export interface AssistantToggle {
