@@ -52,7 +52,6 @@ async function ask(page, question) {
 }
 
 async function openChat(page) {
-  if (await chat(page).isVisible()) return;
   await page.getByRole("button", { name: "Abrir asistente Quarvel AI" }).click();
   await chat(page).waitFor();
 }
@@ -134,8 +133,8 @@ describe("support assistant", () => {
     const { context, page } = await counter.launch({ width: 1024, height: 700 });
     await signIn(page, "dueno");
     await waitForShell(page);
-    await openChat(page);
-    await chat(page).getByText(/Soy Quarvel AI/).first().waitFor();
+    // A new browser has not welcomed this business yet.
+    await chat(page).getByText(/^¡Bienvenido a Quarvel POS, .+! Soy Quarvel AI\./).waitFor();
     await screenshot(page, "assistant-chat-1024x700");
     await ask(page, "¿quién me debe más?");
     await screenshot(page, "assistant-answer-1024x700");
