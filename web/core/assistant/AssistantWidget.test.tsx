@@ -67,9 +67,13 @@ describe("the assistant's opening", () => {
     const { rerender } = render(<Shell />);
     await ask("¿cuánto vendí hoy?");
     await within(chat()).findByText("Hoy vendiste $ 45.000.");
+    // A business this browser already welcomed starts closed, with its greeting.
+    localStorage.setItem(welcomeKey(OTHER), "true");
     rerender(<Shell tenantId={OTHER} tenantName="Ferretería Sur" />);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Abrir asistente Quarvel AI" }));
     expect(within(chat()).queryByText("Hoy vendiste $ 45.000.")).toBeNull();
-    expect(within(chat()).getByText(/^¡Bienvenido a Quarvel POS, Ferretería Sur!/)).toBeInTheDocument();
+    expect(within(chat()).getByText(/^Hola, soy Quarvel AI\. .* cartera de Ferretería Sur\.$/)).toBeInTheDocument();
   });
 });
 

@@ -73,9 +73,9 @@ export function AssistantWidget(props: AssistantWidgetProps) {
     isDirection: props.isDirection,
     page,
     module: props.module,
-    onWelcome: () => {
-      setOpen(true);
-      if (hiddenRef.current) onHiddenChange(false);
+    onOpening: (openAtOnce) => {
+      setOpen(openAtOnce);
+      if (openAtOnce && hiddenRef.current) onHiddenChange(false);
     },
   });
 

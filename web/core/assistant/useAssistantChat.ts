@@ -37,7 +37,8 @@ export interface ChatOptions {
   page: PageContext | null;
   /** The shell module of the active tab, for problem reports. */
   module: string;
-  onWelcome(): void;
+  /** The chat opens at once for a business's welcome and starts closed otherwise. */
+  onOpening(openAtOnce: boolean): void;
 }
 
 interface Generation {
@@ -66,8 +67,8 @@ export function useAssistantChat(options: ChatOptions) {
   const sendingRef = useRef(false);
   const recorder = useRef<Recording | null>(null);
   const urls = useRef<string[]>([]);
-  const onWelcome = useRef(options.onWelcome);
-  onWelcome.current = options.onWelcome;
+  const onOpening = useRef(options.onOpening);
+  onOpening.current = options.onOpening;
 
   pageRef.current = options.page;
 
@@ -111,7 +112,7 @@ export function useAssistantChat(options: ChatOptions) {
     nextId.current = 2;
     const opening = openingFor(tenantId, tenantName);
     setMessages([{ id: 1, role: "assistant", content: opening.text, rateable: false }]);
-    if (opening.openAtOnce) onWelcome.current();
+    onOpening.current(opening.openAtOnce);
     void warmUpAssistant(tenantId);
     return () => {
       gen.current.agent?.end();
@@ -283,11 +284,13 @@ export function useAssistantChat(options: ChatOptions) {
     }
   };
 
+  const feedbackModule = () => module || pageRef.current?.page_label || pageRef.current?.page_id || "quarvel-ai";
+
   const rate = async (messageId: number): Promise<void> => {
     const number = gen.current.number;
     patch(messageId, { rated: true }, number);
     try {
-      await sendFeedback(tenantId, { kind: "helpful", correlationId: String(messageId), description: null, module, page: pageRef.current?.page_id ?? "", scope: null });
+      await sendFeedback(tenantId, { kind: "helpful", correlationId: String(messageId), description: null, module: feedbackModule(), page: pageRef.current?.page_id ?? "", scope: null });
       append({ role: "assistant", content: FEEDBACK_TEXTS.thanks, rateable: false }, number);
     } catch (failure) {
       patch(messageId, { rated: false }, number);
@@ -302,7 +305,7 @@ export function useAssistantChat(options: ChatOptions) {
       kind: input.kind,
       correlationId: input.messageId === null ? null : String(input.messageId),
       description: input.description,
-      module: module || pageRef.current?.page_label || pageRef.current?.page_id || "quarvel-ai",
+      module: feedbackModule(),
       page: pageRef.current?.page_id ?? "",
       scope: input.scope,
     });
