@@ -142,6 +142,64 @@ describe("asking", () => {
   });
 });
 
+// A recorder that hands over a note of `size` bytes when it stops.
+function fakeRecorder(size: number) {
+  class FakeMediaRecorder {
+    static isTypeSupported = (type: string) => type === "audio/webm";
+    state = "inactive";
+    mimeType = "audio/webm";
+    ondataavailable: ((event: { data: Blob }) => void) | null = null;
+    onstop: (() => void) | null = null;
+    start() {
+      this.state = "recording";
+    }
+    stop() {
+      this.state = "inactive";
+      this.ondataavailable?.({ data: new Blob([new Uint8Array(size)], { type: "audio/webm" }) });
+      this.onstop?.();
+    }
+  }
+  vi.stubGlobal("MediaRecorder", FakeMediaRecorder);
+  Object.defineProperty(navigator, "mediaDevices", {
+    configurable: true,
+    value: { getUserMedia: () => Promise.resolve({ getTracks: () => [{ stop() {} }] }) },
+  });
+}
+
+describe("voice notes", () => {
+  it.each([
+    [9 * 1024 * 1024, "La nota de voz es demasiado grande. Graba una más corta."],
+    [0, "No escuché nada en la nota de voz. Intenta nuevamente."],
+  ])("refuses a note of %d bytes before any upload", async (size, text) => {
+    fakeRecorder(size);
+    render(<Shell />);
+    await userEvent.click(within(chat()).getByRole("button", { name: "Grabar nota de voz" }));
+    await userEvent.click(await within(chat()).findByRole("button", { name: "Detener y enviar nota de voz" }));
+    expect(await within(chat()).findByText(text)).toBeInTheDocument();
+    expect(network.to("POST", "/v1/assistant/elevenlabs/transcribe")).toHaveLength(0);
+  });
+
+  it("speaks the answer to a transcribed note", async () => {
+    fakeRecorder(2048);
+    network.on("POST", "/v1/assistant/elevenlabs/transcribe", { body: { text: "¿cuánto vendí hoy?" } });
+    network.on("POST", "/v1/assistant/questions", { body: { answer: "Hoy vendiste $ 45.000.", mode: "tenant_business", outcome: "answered", facts: [1] } });
+    network.on("POST", "/v1/assistant/elevenlabs/speech", { rawBody: "RIFF0000WAVEfmt " });
+    render(<Shell />);
+    await userEvent.click(within(chat()).getByRole("button", { name: "Grabar nota de voz" }));
+    await userEvent.click(await within(chat()).findByRole("button", { name: "Detener y enviar nota de voz" }));
+    const answer = (await within(chat()).findByText("Hoy vendiste $ 45.000.")).closest("li")!;
+    expect(await within(answer).findByText("Nota de voz procesada por Quarvel AI")).toBeInTheDocument();
+    expect(network.to("POST", "/v1/assistant/elevenlabs/speech")[0]?.body).toEqual({ text: "Hoy vendiste $ 45.000." });
+  });
+
+  it("says so where the browser cannot record", async () => {
+    vi.stubGlobal("MediaRecorder", undefined);
+    render(<Shell />);
+    await userEvent.click(within(chat()).getByRole("button", { name: "Grabar nota de voz" }));
+    expect(await within(chat()).findByText("Este navegador no permite grabar notas de voz. Puedes escribirme la pregunta.")).toBeInTheDocument();
+  });
+});
+
 describe("reporting a problem", () => {
   it("needs three characters and answers with the incident code", async () => {
     network.on("POST", "/v1/assistant/feedback", { body: { feedback: { incident_id: "a1b2c3d4-e5f6-4000-8000-000000000000" } } });
