@@ -6,6 +6,7 @@ import { bogotaBusinessDate } from "../format/dates";
 import { installFakeNetwork, type FakeNetwork } from "../testing/fakeNetwork";
 import { OWNER, signIn } from "../testing/hostedSession";
 import { AssistantWidget } from "./AssistantWidget";
+import { CONTEXT_EVENT } from "./events";
 import { openAssistantWith } from "./nudges";
 import { welcomeKey, WIDGET_KEY } from "./placement";
 
@@ -22,7 +23,7 @@ beforeEach(async () => {
   vi.stubGlobal("URL", Object.assign(URL, { createObjectURL: (b: Blob) => (blobs.push(b), `blob:${blobs.length}`), revokeObjectURL: () => {} }));
 });
 
-function Shell({ tenantId = TENANT, tenantName = "Tienda Demo" }: { tenantId?: string; tenantName?: string }) {
+function Shell({ tenantId = TENANT, tenantName = "Tienda Demo", page = { page_id: "facturacion", page_label: "Facturación" } }: { tenantId?: string; tenantName?: string; page?: { page_id: string; page_label: string } }) {
   const [hidden, setHidden] = useState(false);
   return (
     <>
@@ -33,7 +34,7 @@ function Shell({ tenantId = TENANT, tenantName = "Tienda Demo" }: { tenantId?: s
         tenantId={tenantId}
         tenantName={tenantName}
         isDirection
-        page={{ page_id: "facturacion", page_label: "Facturación" }}
+        page={page}
         module="facturacion"
         hidden={hidden}
         onHiddenChange={setHidden}
@@ -103,6 +104,18 @@ describe("asking", () => {
     await within(chat()).findByText("Gracias. Tu calificación quedó registrada.");
     expect(within(answer).queryByRole("button", { name: "Sí, me ayudó" })).toBeNull();
     expect(network.to("POST", "/v1/assistant/feedback")[0]?.body).toMatchObject({ kind: "helpful", module: "facturacion" });
+  });
+
+  it("sends the cash draft the register publishes while it is the active page", async () => {
+    network.on("POST", "/v1/assistant/questions", { body: { answer: "Te faltan $ 5.000.", mode: "tenant_business", outcome: "answered", facts: [1] } });
+    render(<Shell page={{ page_id: "cuadre-caja", page_label: "Cuadre de caja" }} />);
+    const draft = { branch_id: "b1", cash_expenses_cop: 0, counted_cop: 95000, expected_cop: 100000, other_income_cop: 0, safeguarded_cash_cop: 0 };
+    act(() => {
+      window.dispatchEvent(new CustomEvent(CONTEXT_EVENT, { detail: { page_id: "cuadre-caja", page_label: "Cuadre de caja", cash_draft: draft } }));
+    });
+    await ask("Mi caja no cuadra");
+    await within(chat()).findByText("Te faltan $ 5.000.");
+    expect(network.to("POST", "/v1/assistant/questions")[0]?.body).toMatchObject({ context: { page_id: "cuadre-caja", cash_draft: draft } });
   });
 
   it("reuses the answer to the same question asked again", async () => {

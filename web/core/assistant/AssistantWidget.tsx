@@ -4,7 +4,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Keyboar
 import type { FeedbackKind } from "./assistantApi";
 import type { PageContext } from "./assistantTypes";
 import { ChatMessageView } from "./ChatMessageView";
-import { CONTEXT_EVENT, OPEN_EVENT } from "./nudges";
+import { CONTEXT_EVENT, OPEN_EVENT } from "./events";
 import { clampLauncher, defaultLauncher, inputHeight, panelBox, readWidgetRecord, writeWidgetRecord, type Point } from "./placement";
 import { ReportForm } from "./ReportForm";
 import { statusLook } from "./statusLook";

@@ -1,9 +1,9 @@
 // The help strip the shell shows on some tasks, with the prompt it opens the
 // assistant with.
+import { OPEN_EVENT } from "./events";
+
 export const NUDGE_TITLE = "Ayuda contextual de Quarvel AI";
 export const NUDGE_TEXT = "Quarvel AI entiende esta pantalla y puede ayudarte con información de tu negocio.";
-export const OPEN_EVENT = "quarvel:assistant-open";
-export const CONTEXT_EVENT = "quarvel:assistant-context";
 
 export interface Nudge {
   button: string;

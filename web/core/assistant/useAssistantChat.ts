@@ -230,7 +230,6 @@ export function useAssistantChat(options: ChatOptions) {
       }
       return true;
     },
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [tenantId, isDirection, module, append, patch],
   );
 
