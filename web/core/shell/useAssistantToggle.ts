@@ -10,10 +10,10 @@ export interface AssistantToggle {
 
 // Whether the support assistant is hidden: read from the widget's own record
 // when the shell starts, then kept as shell state shared by the sidebar's
-// toggle and the widget. The assistant is on unless the build says "false".
+// toggle and the widget.
 export function useAssistantToggle(): AssistantToggle | null {
   const [hidden, setHidden] = useState(() => readWidgetRecord().hidden);
   const toggle = useCallback(() => setHidden((h) => !h), []);
-  if (String(buildSettings.assistantEnabled) === "false") return null;
+  if (!buildSettings.assistantEnabled) return null;
   return { hidden, toggle, setHidden };
 }
