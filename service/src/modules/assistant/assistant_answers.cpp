@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "common/clock.h"
@@ -34,6 +35,10 @@ struct Answer {
   json facts = json::array();
   std::vector<std::string> limitations, recommendations;
   std::optional<Period> period;
+  // Texts of the tenant's books written into `text` (customer, product,
+  // supplier, branch and people's names, lots), answered apart so that the
+  // widget's vendor-name guard can leave them out of what it checks.
+  std::set<std::string> tenant_terms;
 };
 
 // ---- facts
@@ -231,6 +236,7 @@ Result<Answer> best_sellers_answer(const PosRequest& req, const Period& period) 
                        {"unit", "units"},
                        {"salesCop", sold.total_cop},
                        {"text", quantity_text(units) + " unidades, " + format_cop(sold.total_cop)}});
+    a.tenant_terms.insert(sold.name);
     a.text += "\n" + std::to_string(i + 1) + ". " + sold.name + ": " + quantity_text(units) + " unidades (" +
               format_cop(sold.total_cop) + ")";
   }
@@ -301,6 +307,7 @@ void add_low_stock(Answer& a, const std::vector<StockRow>& rows) {
       a.facts.push_back({{"key", key}, {"label", r.name}, {"productId", r.id}, {"value", r.stock}, {"unit", "units"},
                          {"lowStockThreshold", r.threshold}, {"text", state + ", quedan " + quantity_text(r.stock)}});
       names += (names.empty() ? "" : ", ") + r.name + " (" + quantity_text(r.stock) + ")";
+      a.tenant_terms.insert(r.name);
     }
     if (items.size() > kListed) names += " y " + plural(static_cast<std::int64_t>(items.size() - kListed), "más", "más");
     return names;
@@ -328,6 +335,8 @@ void add_expiring(Answer& a, const std::vector<ExpiringLot>& lots) {
                        {"lot", l.lot.empty() ? json(nullptr) : json(l.lot)}, {"expiresOn", l.expires_on},
                        {"location", l.location}, {"value", l.quantity}, {"unit", "units"},
                        {"text", "vence el " + day_text(l.expires_on)}});
+    a.tenant_terms.insert(l.product_name);
+    if (!l.lot.empty()) a.tenant_terms.insert(l.lot);
     a.text += "\n" + std::to_string(i + 1) + ". " + l.product_name + " (" + lot.substr(lot.empty() ? 0 : 1) +
               (lot.empty() ? "" : " ") + "vence el " + day_text(l.expires_on) + ")";
   }
@@ -405,6 +414,7 @@ Result<Answer> receivables_answer(const PosRequest& req, bool who) {
     const auto& o = ranked[i];
     a.facts.push_back({{"key", "debtor"}, {"rank", i + 1}, {"label", o.name}, {"value", o.balance}, {"unit", "COP"},
                        {"overdueCop", o.overdue}, {"text", format_cop(o.balance) + " (" + format_cop(o.overdue) + " vencidos)"}});
+    a.tenant_terms.insert(o.name);
     top += "\n" + std::to_string(i + 1) + ". " + o.name + ": " + format_cop(o.balance) +
            (o.overdue > 0 ? " (" + format_cop(o.overdue) + " vencidos)" : "");
   }
@@ -466,6 +476,9 @@ Result<Answer> cash_answer(const PosRequest& req) {
       line = name + ": todavía no se ha abierto ningún turno.";
     }
     a.facts.push_back(std::move(fact));
+    a.tenant_terms.insert(name);
+    if (state == "open" && !(*status)["session"].value("responsibleName", "").empty())
+      a.tenant_terms.insert((*status)["session"].value("responsibleName", ""));
     a.text += (a.text.empty() ? "" : "\n") + line;
   }
   if (a.facts.empty()) return not_permitted("cash", last_refusal.empty() ? "No hay cajas en este negocio." : last_refusal);
@@ -518,6 +531,7 @@ Result<Answer> supplier_answer(const PosRequest& req) {
                        {"value", p.value("balanceCop", std::int64_t{0})}, {"unit", "COP"},
                        {"daysOverdue", p.value("daysOverdue", std::int64_t{0})},
                        {"text", format_cop(p.value("balanceCop", std::int64_t{0})) + (late ? ", vencida" : "")}});
+    a.tenant_terms.insert(p.value("supplierName", ""));
     a.text += "\n" + std::to_string(i + 1) + ". " + p.value("supplierName", "") + ": " +
               format_cop(p.value("balanceCop", std::int64_t{0})) + (late ? ", venció el " : ", vence el ") + day_text(due);
   }
@@ -591,6 +605,7 @@ json answer_json(const PosRequest& req, const Answer& a, const QuestionInput& in
               {"outcome", a.outcome},
               {"topic", a.topic},
               {"facts", a.facts},
+              {"tenant_terms", a.tenant_terms},
               {"as_of", rfc3339_from_seconds(req.ctx.now())},
               {"limitations", a.limitations},
               {"recommendations", a.recommendations},

@@ -185,9 +185,12 @@ Topic topic_of(const std::string& f) {
 std::optional<Period> period_of(const std::string& folded, const std::string& today) {
   auto p = named_period(folded, today);
   if (!p) return std::nullopt;
+  const Period named = *p;
   if (p->to > today) p->to = today;
   if (p->from > p->to) p->from = p->to;
   if (day_number(p->to).value_or(0) - day_number(p->from).value_or(0) > 365) p->from = add_days(p->to, -365);
+  // Cut to what has happened: the answer names the days it really covers.
+  if (p->from != named.from || p->to != named.to) p->label = range_label(p->from, p->to);
   return p;
 }
 

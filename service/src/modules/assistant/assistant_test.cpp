@@ -77,6 +77,9 @@ TEST(AssistantQuestion, PeriodsAreBogotaDaysEndingToday) {
     EXPECT_EQ(p->from, c.from) << c.question;
     EXPECT_EQ(p->to, c.to) << c.question;
   }
+  // A period cut to today is named by the days it covers.
+  EXPECT_EQ(period_of(fold_question("ventas del 2030-03-20"), "2030-03-17")->label, "el 17 de marzo de 2030");
+  EXPECT_EQ(period_of(fold_question("ventas de marzo"), "2030-03-17")->label, "en marzo de 2030");
 }
 
 TEST(AssistantHelp, EveryTopicOfTheHelpTextHasKeysAndAnAnswer) {
@@ -338,9 +341,17 @@ TEST_F(AssistantTest, NamesFromTheTenantsDataAreNeverFiltered) {
   record_fixture();
   const json who = ask(owner_, "¿Quién me debe más?");
   EXPECT_EQ(fact(who, "debtor")["label"], "Claude Pérez");
+  EXPECT_NE(who["answer"].get<std::string>().find("Claude Pérez"), std::string::npos);
   const json best = ask(owner_, "¿Cuáles son los productos más vendidos de hoy?");
   EXPECT_EQ(fact(best, "best_seller")["label"], "Gemini");
   EXPECT_NE(best["answer"].get<std::string>().find("Gemini"), std::string::npos);
+  // Listed apart, so that the widget checks only the assistant's own words.
+  for (const auto& [answer, name] : {std::pair{who, "Claude Pérez"}, std::pair{best, "Gemini"}}) {
+    const auto& terms = answer["tenant_terms"];
+    EXPECT_NE(std::find(terms.begin(), terms.end(), name), terms.end()) << answer["tenant_terms"];
+  }
+  const json help = ask(owner_, "¿Cómo abro la caja?");
+  EXPECT_TRUE(help["tenant_terms"].empty());
 }
 
 TEST_F(AssistantTest, OperatorsGetTheirPermissionsAndNoCostsOrProfit) {
