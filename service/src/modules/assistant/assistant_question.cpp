@@ -39,7 +39,7 @@ int year_of(const std::string& ymd) { return std::stoi(ymd.substr(0, 4)); }
 int month_of(const std::string& ymd) { return std::stoi(ymd.substr(5, 2)); }
 
 std::string ymd(int year, int month, int day) {
-  char out[16];
+  char out[48];
   std::snprintf(out, sizeof out, "%04d-%02d-%02d", year, month, day);
   return out;
 }
