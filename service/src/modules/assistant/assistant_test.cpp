@@ -5,6 +5,7 @@
 #include "ledger/ledger.h"
 #include "modules/assistant/assistant_help.h"
 #include "modules/assistant/assistant_question.h"
+#include "modules/assistant/assistant_speech.h"
 #include "store/db.h"
 
 namespace qpos::service::testing {
@@ -101,6 +102,13 @@ TEST(AssistantHelp, EveryTopicOfTheHelpTextHasKeysAndAnAnswer) {
     ASSERT_NE(t, nullptr) << c.question;
     EXPECT_EQ(t->title, c.title) << c.question;
   }
+}
+
+TEST(AssistantSpeech, AmountsAreReadAsPesos) {
+  EXPECT_EQ(speech_text("Hoy vendiste $ 30.900 netos.\nDevoluciones: -$ 950"),
+            "Hoy vendiste 30.900 pesos netos. Devoluciones: menos 950 pesos");
+  EXPECT_EQ(speech_text("Lo más vendido:\n1. Gemini\n2. Arroz"), "Lo más vendido: 1. Gemini. 2. Arroz");
+  EXPECT_EQ(speech_text("Margen 30 %, $5"), "Margen 30 %, 5 pesos");
 }
 
 // The assistant over a small fixture in the demo business "Tienda Demo",
