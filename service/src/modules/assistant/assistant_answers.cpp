@@ -120,15 +120,16 @@ Result<json> answer_question(const PosRequest& req, const QuestionInput& in) {
   const std::string folded = fold_question(in.question);
   const std::string today = today_of(req);
   const Topic topic = topic_of(folded);
-  const HelpTopic* help = best_help_topic(folded);
+  const bool how_to = asks_how_to(folded);
+  const HelpTopic* help = best_help_topic(folded, how_to);
   std::optional<Answer> answer;
-  if (help && (asks_how_to(folded) || topic == Topic::None)) {
+  if (help && (how_to || topic == Topic::None)) {
     answer = help_answer(*help);
   } else if (topic != Topic::None) {
     auto a = business_answer(req, topic, folded, period_of(folded, today), asks_who(folded));
     if (!a) return a.error();
     answer = std::move(*a);
-  } else if (in.previous_question) {
+  } else if (in.previous_question && only_follows_up(folded)) {
     // A follow-up ("¿y ayer?", "¿cuál de ellos?") keeps the earlier topic with
     // what this question changes.
     const std::string before = fold_question(*in.previous_question);

@@ -4,6 +4,8 @@
 #include <array>
 #include <initializer_list>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include "common/dates.h"
@@ -211,6 +213,23 @@ bool asks_how_to(const std::string& f) {
   static const std::vector<std::string> status = {"esta", "estan", "va", "van", "voy", "vamos", "me", "nos",
                                                   "le", "les", "anda", "andan", "estamos", "estoy", "fue", "fueron"};
   return std::find(status.begin(), status.end(), m[2].str()) == status.end();
+}
+
+bool only_follows_up(const std::string& f) {
+  static const std::set<std::string> words = {
+      "y", "pero", "entonces", "de", "del", "la", "el", "los", "las", "lo", "en", "a", "al", "que", "cual", "cuales",
+      "ellos", "ellas", "eso", "esa", "ese", "mas", "menos", "hoy", "ayer", "antier", "anteayer", "antes", "semana",
+      "mes", "ano", "pasado", "pasada", "anterior", "este", "esta", "ultimo", "ultima", "ultimos", "ultimas", "dias",
+      "dia", "va", "van", "actual", "para", "por", "favor", "ahora", "entre", "desde", "hasta", "quien", "quienes",
+      "cuanto", "cuanta", "como", "setiembre"};
+  std::istringstream in(f);
+  for (std::string w; in >> w;) {
+    if (words.count(w) || std::find(kMonths.begin(), kMonths.end(), w) != kMonths.end()) continue;
+    if (std::all_of(w.begin(), w.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '/'; }))
+      continue;
+    return false;
+  }
+  return true;
 }
 
 bool asks_who(const std::string& f) {

@@ -98,7 +98,8 @@ TEST(AssistantHelp, EveryTopicOfTheHelpTextHasKeysAndAnAnswer) {
                         {"¿Puedo vender sin internet?", "Trabajar sin internet"},
                         {"¿Dónde registro una compra?", "Registrar una compra"}};
   for (const auto& c : cases) {
-    const HelpTopic* t = best_help_topic(fold_question(c.question));
+    const std::string folded = fold_question(c.question);
+    const HelpTopic* t = best_help_topic(folded, asks_how_to(folded));
     ASSERT_NE(t, nullptr) << c.question;
     EXPECT_EQ(t->title, c.title) << c.question;
   }
@@ -392,6 +393,10 @@ TEST_F(AssistantTest, ProductQuestionsAndTheRestGetHonestAnswers) {
   EXPECT_EQ(fact(help, "help_topic")["value"], "Abrir la caja");
   EXPECT_EQ(help["version_status"], "current");
   EXPECT_EQ(help["knowledge_release"], help_release());
+
+  const json new_question = ask(owner_, "¿Cuál de ellos compró más?", "¿Quién me debe más?");
+  EXPECT_EQ(new_question["outcome"], "unknown") << "what was bought is not what is owed";
+  EXPECT_EQ(ask(owner_, "¿y el mes pasado?", "¿Quién me debe más?")["topic"], "receivables");
 
   const json unknown = ask(owner_, "¿Cuál es la capital de Francia?");
   EXPECT_EQ(unknown["outcome"], "unknown");
