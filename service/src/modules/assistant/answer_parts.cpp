@@ -21,10 +21,11 @@ json text_fact(const std::string& key, const std::string& label, const std::stri
   return {{"key", key}, {"label", label}, {"value", value}, {"unit", "text"}, {"text", value}};
 }
 
-// Quantities as the screens write them: "3", "2,5", "0,125".
+// Quantities as the screens write them (es-CO, up to three decimals): "3",
+// "2,5", "1.250,125". The grouping is that of the money texts.
 std::string quantity_text(double q) {
   const auto milli = static_cast<std::int64_t>(std::llround(q * 1000));
-  std::string out = std::to_string(std::llabs(milli) / 1000);
+  std::string out = format_cop(std::llabs(milli) / 1000).substr(2);  // without "$ "
   if (std::int64_t frac = std::llabs(milli) % 1000; frac != 0) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03lld", static_cast<long long>(frac));

@@ -37,7 +37,7 @@ nlohmann::json money_fact(const std::string& key, const std::string& label, std:
 nlohmann::json count_fact(const std::string& key, const std::string& label, std::int64_t n);
 nlohmann::json text_fact(const std::string& key, const std::string& label, const std::string& value);
 nlohmann::json quantity_fact(const std::string& key, const std::string& label, double quantity);
-// "3", "2,5", "0,125".
+// "3", "2,5", "1.250,125".
 std::string quantity_text(double quantity);
 // "1 venta", "3 ventas".
 std::string plural(std::int64_t n, const std::string& one, const std::string& many);

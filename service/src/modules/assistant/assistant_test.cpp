@@ -3,6 +3,7 @@
 #include "common/crypto.h"
 #include "http/test_support.h"
 #include "ledger/ledger.h"
+#include "modules/assistant/answer_parts.h"
 #include "modules/assistant/assistant_help.h"
 #include "modules/assistant/assistant_question.h"
 #include "modules/assistant/assistant_speech.h"
@@ -103,6 +104,12 @@ TEST(AssistantHelp, EveryTopicOfTheHelpTextHasKeysAndAnAnswer) {
     ASSERT_NE(t, nullptr) << c.question;
     EXPECT_EQ(t->title, c.title) << c.question;
   }
+}
+
+TEST(AssistantFacts, QuantitiesAreWrittenAsTheScreensWriteThem) {
+  const std::pair<double, const char*> cases[] = {{3, "3"}, {2.5, "2,5"}, {0.125, "0,125"}, {1250.125, "1.250,125"},
+                                                  {-4, "-4"}, {1000000, "1.000.000"}};
+  for (const auto& [quantity, text] : cases) EXPECT_EQ(quantity_text(quantity), text) << quantity;
 }
 
 TEST(AssistantSpeech, AmountsAreReadAsPesos) {
