@@ -254,6 +254,26 @@ describe("closing in three steps", () => {
   });
 });
 
+describe("handing the register over to another cashier", () => {
+  it("asks the arriving cashier to close the open shift, keeps the closing flow and takes the note form away", async () => {
+    status = { ...openStatus(), handoffRequired: true };
+    await renderPage(CASHIER);
+    const banner = await screen.findByRole("note", { name: "Cerrar al cambiar de cajero" });
+    expect(within(banner).getByText("Al cambiar de cajero, el turno anterior se cierra y el siguiente empieza con su propia evidencia.")).toBeInTheDocument();
+    expect(within(banner).getByText(/Este turno está a cargo de Laura Gómez\. Cuenta el efectivo y ciérralo/)).toBeInTheDocument();
+    expect(screen.getByText("Paso 1 de 3 · Cerrar caja")).toBeInTheDocument();
+    expect(screen.getByText("Estas anotaciones son de Laura Gómez. Registra las tuyas en tu propio turno.")).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Guardar anotación" })).not.toBeInTheDocument();
+  });
+
+  it("shows nothing of it to the cashier whose shift it is", async () => {
+    status = { ...openStatus(), handoffRequired: false };
+    await renderPage(CASHIER);
+    await screen.findByRole("button", { name: "Guardar anotación" });
+    expect(screen.queryByRole("note", { name: "Cerrar al cambiar de cajero" })).not.toBeInTheDocument();
+  });
+});
+
 describe("turn journal", () => {
   it("keeps the typed note and its id for the retry after a failed save", async () => {
     status = openStatus();

@@ -13,6 +13,9 @@ interface Props {
   tenantId: string;
   sessionId: string;
   open: boolean;
+  // Set when this cashier must hand the open shift over first: the shift's
+  // responsible, whose evidence the journal is.
+  handoffFrom?: string | undefined;
   entries: JournalEntry[];
   loadError: string;
   onReload(): void;
@@ -31,7 +34,8 @@ function voidMessage(error: unknown): string {
   return "No pudimos anularla. Comprueba que el turno siga abierto.";
 }
 
-export function TurnJournal({ tenantId, sessionId, open, entries, loadError, onReload }: Props) {
+export function TurnJournal({ tenantId, sessionId, open, handoffFrom, entries, loadError, onReload }: Props) {
+  const writable = open && handoffFrom === undefined;
   const [kind, setKind] = useState<JournalEntry["kind"]>("cash_expense");
   const [concept, setConcept] = useState("");
   const [amount, setAmount] = useState("");
@@ -122,7 +126,7 @@ export function TurnJournal({ tenantId, sessionId, open, entries, loadError, onR
           )}
         </p>
       )}
-      {open ? (
+      {writable ? (
         <div className="cash-journal__form">
           <label className="cash-field">
             <span>Qué ocurrió</span>
@@ -146,6 +150,8 @@ export function TurnJournal({ tenantId, sessionId, open, entries, loadError, onR
             {saving ? "Guardando…" : "Guardar anotación"}
           </button>
         </div>
+      ) : open ? (
+        <p className="cash-hint">{`Estas anotaciones son de ${handoffFrom || "otro cajero"}. Registra las tuyas en tu propio turno.`}</p>
       ) : (
         <p className="cash-hint">Turno cerrado: estas anotaciones se conservan como soporte.</p>
       )}
@@ -161,7 +167,7 @@ export function TurnJournal({ tenantId, sessionId, open, entries, loadError, onR
             <span>{e.concept}</span>
             <small>{`${formatBogotaDateTime(e.created_at)} · ${KIND_LABEL[e.kind]}${e.voided_at ? " · Anulada" : ""}`}</small>
             {e.kind !== "note" && <strong>{formatCop(e.amount_cop)}</strong>}
-            {open && !e.voided_at && !e.is_portfolio_void && (
+            {writable && !e.voided_at && !e.is_portfolio_void && (
               <button type="button" className="cash-link" onClick={() => setVoiding(e.id)}>
                 Anular
               </button>
