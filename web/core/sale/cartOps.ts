@@ -63,7 +63,8 @@ export type Placement = ({ kind: "merge"; index: number } & Priced) | ({ kind: "
 // product from another source list (or at a historic price) is a conflict the
 // caller words. With "separate" every addition is a new line. The sale screen
 // and the remittance correction editor both place lines here, as a preview:
-// the service prices every sale it records with the same rules.
+// the service is the authority and checks the prices of every sale it records
+// against the same lists and rules (ruleFor), unless the user may change prices.
 export function placeProduct(lines: PlacedLine[], add: Addition, ctx: Pick<CartContext, "rules" | "priceLists" | "repeatedProductLineBehavior">): Placement {
   const priced = (quantity: number, discountPercent: number): Priced => {
     const { rule, priceListId, priceCop } = effectivePrice(add.product, add.sourcePriceListId, quantity, ctx);

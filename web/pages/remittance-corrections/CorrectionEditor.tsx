@@ -169,7 +169,9 @@ export function CorrectionEditor({ tenantId, sale, context, corrections, commerc
       setMessage(ADD_INVALID);
       return;
     }
-    // The same placement as the sale screen; the typed discount always applies.
+    // The same placement as the sale screen, a preview of the lists and rules;
+    // Dirección may still set any price, and the service records the
+    // correction. The typed discount always applies.
     const placed = placeProduct(
       lines,
       { product: chosen, sourcePriceListId: sourceList, quantity: quantityToAdd, unitPriceCop: priceCop, discountPercent: draftDiscount },
