@@ -266,11 +266,18 @@ describe("handing the register over to another cashier", () => {
     expect(screen.queryByRole("button", { name: "Guardar anotación" })).not.toBeInTheDocument();
   });
 
-  it("shows nothing of it to the cashier whose shift it is", async () => {
+  it("shows nothing of it to the cashier whose shift it is, and words the service's refusal when the rule changed meanwhile", async () => {
     status = { ...openStatus(), handoffRequired: false };
-    await renderPage(CASHIER);
+    network.on("POST", "/rest/v1/rpc/save_cash_turn_note", { status: 409, body: { code: "P0001", message: "CASH_HANDOFF_REQUIRED" } });
+    const { user } = await renderPage(CASHIER);
     await screen.findByRole("button", { name: "Guardar anotación" });
     expect(screen.queryByRole("note", { name: "Cerrar al cambiar de cajero" })).not.toBeInTheDocument();
+    await user.type(screen.getByLabelText("Concepto"), "Pago de transporte");
+    await user.type(screen.getByLabelText("Valor en efectivo"), "6000");
+    await user.click(screen.getByRole("button", { name: "Guardar anotación" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent(
+      "Este turno es de otro cajero. Al cambiar de cajero, el turno anterior se cierra y el siguiente empieza con su propia evidencia: ciérralo y abre el tuyo.",
+    );
   });
 });
 

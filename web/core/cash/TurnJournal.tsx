@@ -24,8 +24,18 @@ interface Props {
 const KIND_LABEL: Record<JournalEntry["kind"], string> = { note: "Nota", cash_expense: "Salida", other_income: "Entrada" };
 const MAX_AMOUNT = 999_999_999_999;
 
+// The service refuses another cashier's notes in an open shift while the
+// branch separates shifts by cashier; the page may have read the rule before.
+const HANDOFF_REFUSED =
+  "Este turno es de otro cajero. Al cambiar de cajero, el turno anterior se cierra y el siguiente empieza con su propia evidencia: ciérralo y abre el tuyo.";
+
+function refusedForHandoff(error: unknown): boolean {
+  return (error instanceof Error ? error.message : String(error)).includes("CASH_HANDOFF_REQUIRED");
+}
+
 function voidMessage(error: unknown): string {
   if (error instanceof HostedUnavailableError) return "Conéctate para anular esta anotación.";
+  if (refusedForHandoff(error)) return HANDOFF_REFUSED;
   const text = error instanceof Error ? error.message : String(error);
   if (text.includes("PORTFOLIO_VOID_JOURNAL_PROTECTED"))
     return "Este ajuste pertenece a la anulación de un abono y conserva su trazabilidad. No se puede anular solo el movimiento de caja.";
@@ -87,7 +97,9 @@ export function TurnJournal({ tenantId, sessionId, open, handoffFrom, entries, l
       setError(
         failure instanceof HostedUnavailableError
           ? "Conéctate para guardar. Tu anotación aún no se ha enviado."
-          : "No se confirmó el guardado. Conservamos el texto: revisa tu conexión y reintenta. Si el turno ya cerró, consulta Dirección.",
+          : refusedForHandoff(failure)
+            ? HANDOFF_REFUSED
+            : "No se confirmó el guardado. Conservamos el texto: revisa tu conexión y reintenta. Si el turno ya cerró, consulta Dirección.",
       );
     } finally {
       setSaving(false);
