@@ -295,7 +295,9 @@ TEST_F(CashRegister, ANewCashierHandsTheOpenShiftOverBeforeWritingInIt) {
     EXPECT_EQ(status(*c.who)["handoffRequired"], c.due) << c.name;
     auto written = note(*c.who, uuid_v4());
     EXPECT_EQ(written.status, c.due ? 409 : 200) << c.name << ": " << written.body;
-    if (c.due) EXPECT_NE(written.body.find("CASH_HANDOFF_REQUIRED"), std::string::npos) << c.name;
+    if (c.due) {
+      EXPECT_NE(written.body.find("CASH_HANDOFF_REQUIRED"), std::string::npos) << c.name;
+    }
   }
   handoff(true);
   const auto notes = count_rows("cash_turn_journal");
