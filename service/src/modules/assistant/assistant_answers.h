@@ -29,9 +29,10 @@ Result<QuestionInput> parse_question(const nlohmann::json& body);
 
 // The answer document: {answer, mode, outcome, facts, as_of, limitations,
 // recommendations, analysis_depth, response_strategy, knowledge_release,
-// pos_version, version_status, ai, preview, topic, period}. Names from the
-// tenant's data (customers, products, suppliers) are written as they are
-// stored. A Failure only when a read fails for another reason than access.
+// pos_version, version_status, ai, preview, topic, period, tenant_terms}.
+// Names from the tenant's data (customers, products, suppliers) are written as
+// they are stored, and each one the answer text holds is listed in
+// tenant_terms. A Failure only when a read fails for another reason than access.
 Result<nlohmann::json> answer_question(const PosRequest& req, const QuestionInput& input);
 
 }  // namespace qpos::service::assistant

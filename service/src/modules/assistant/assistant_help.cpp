@@ -1,5 +1,6 @@
 #include "modules/assistant/assistant_help.h"
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -27,9 +28,10 @@ bool filler(const std::string& w) {
   return words.count(w) > 0;
 }
 
-// "cerrar" begins "cerramos" and "cerrado": the word less its last two letters,
-// at least four, begins a word of the question.
-bool begins_a_word(const std::vector<std::string>& question, const std::string& key_word) {
+// Loosely, "cerrar" begins "cerramos" and "cerrado": the word less its last
+// two letters, at least four, begins a word of the question.
+bool begins_a_word(const std::vector<std::string>& question, const std::string& key_word, bool loosely) {
+  if (!loosely) return std::find(question.begin(), question.end(), key_word) != question.end();
   const std::size_t stem = key_word.size() <= 4 ? key_word.size() : std::max<std::size_t>(4, key_word.size() - 2);
   const std::string head = key_word.substr(0, stem);
   for (const auto& w : question)
@@ -38,11 +40,11 @@ bool begins_a_word(const std::vector<std::string>& question, const std::string& 
 }
 
 // How many words of the key the question holds, or 0 when it misses one.
-std::size_t key_score(const std::vector<std::string>& question, const std::string& key) {
+std::size_t key_score(const std::vector<std::string>& question, const std::string& key, bool loosely) {
   std::size_t matched = 0;
   for (const auto& w : words_of(key)) {
     if (filler(w)) continue;
-    if (!begins_a_word(question, w)) return 0;
+    if (!begins_a_word(question, w, loosely)) return 0;
     ++matched;
   }
   return matched;
@@ -77,13 +79,13 @@ const std::vector<HelpTopic>& help_topics() {
   return topics;
 }
 
-const HelpTopic* best_help_topic(const std::string& folded, const std::vector<HelpTopic>& topics) {
+const HelpTopic* best_help_topic(const std::string& folded, bool loosely, const std::vector<HelpTopic>& topics) {
   const auto question = words_of(folded);
   const HelpTopic* best = nullptr;
   std::size_t best_score = 0;
   for (const auto& topic : topics) {
     std::size_t score = 0;
-    for (const auto& key : topic.keys) score = std::max(score, key_score(question, key));
+    for (const auto& key : topic.keys) score = std::max(score, key_score(question, key, loosely));
     if (score > best_score) {
       best = &topic;
       best_score = score;

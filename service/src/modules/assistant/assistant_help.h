@@ -20,9 +20,11 @@ const std::vector<HelpTopic>& help_topics();
 std::vector<HelpTopic> parse_help(const std::string& text);
 
 // The topic whose keys the folded question matches best, if any matches. A key
-// matches when each of its words (articles and prepositions aside) begins a
-// word of the question, allowing for the last letters of verbs and plurals.
-const HelpTopic* best_help_topic(const std::string& folded, const std::vector<HelpTopic>& topics = help_topics());
+// matches when each of its words (articles and prepositions aside) is a word
+// of the question; with `loosely`, when it begins one, allowing for the last
+// letters of verbs and plurals (for questions that ask how to do something).
+const HelpTopic* best_help_topic(const std::string& folded, bool loosely,
+                                 const std::vector<HelpTopic>& topics = help_topics());
 
 // Identifies the help text an answer came from ("ayuda-" and a short hash).
 const std::string& help_release();

@@ -4,6 +4,8 @@
 #include <array>
 #include <initializer_list>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include "common/dates.h"
@@ -39,7 +41,7 @@ int year_of(const std::string& ymd) { return std::stoi(ymd.substr(0, 4)); }
 int month_of(const std::string& ymd) { return std::stoi(ymd.substr(5, 2)); }
 
 std::string ymd(int year, int month, int day) {
-  char out[16];
+  char out[48];
   std::snprintf(out, sizeof out, "%04d-%02d-%02d", year, month, day);
   return out;
 }
@@ -185,9 +187,12 @@ Topic topic_of(const std::string& f) {
 std::optional<Period> period_of(const std::string& folded, const std::string& today) {
   auto p = named_period(folded, today);
   if (!p) return std::nullopt;
+  const Period named = *p;
   if (p->to > today) p->to = today;
   if (p->from > p->to) p->from = p->to;
   if (day_number(p->to).value_or(0) - day_number(p->from).value_or(0) > 365) p->from = add_days(p->to, -365);
+  // Cut to what has happened: the answer names the days it really covers.
+  if (p->from != named.from || p->to != named.to) p->label = range_label(p->from, p->to);
   return p;
 }
 
@@ -208,6 +213,23 @@ bool asks_how_to(const std::string& f) {
   static const std::vector<std::string> status = {"esta", "estan", "va", "van", "voy", "vamos", "me", "nos",
                                                   "le", "les", "anda", "andan", "estamos", "estoy", "fue", "fueron"};
   return std::find(status.begin(), status.end(), m[2].str()) == status.end();
+}
+
+bool only_follows_up(const std::string& f) {
+  static const std::set<std::string> words = {
+      "y", "pero", "entonces", "de", "del", "la", "el", "los", "las", "lo", "en", "a", "al", "que", "cual", "cuales",
+      "ellos", "ellas", "eso", "esa", "ese", "mas", "menos", "hoy", "ayer", "antier", "anteayer", "antes", "semana",
+      "mes", "ano", "pasado", "pasada", "anterior", "este", "esta", "ultimo", "ultima", "ultimos", "ultimas", "dias",
+      "dia", "va", "van", "actual", "para", "por", "favor", "ahora", "entre", "desde", "hasta", "quien", "quienes",
+      "cuanto", "cuanta", "como", "setiembre"};
+  std::istringstream in(f);
+  for (std::string w; in >> w;) {
+    if (words.count(w) || std::find(kMonths.begin(), kMonths.end(), w) != kMonths.end()) continue;
+    if (std::all_of(w.begin(), w.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '/'; }))
+      continue;
+    return false;
+  }
+  return true;
 }
 
 bool asks_who(const std::string& f) {

@@ -47,6 +47,11 @@ Period month_to_date(const std::string& today);
 // something rather than how the business is doing ("¿cómo está la caja?").
 bool asks_how_to(const std::string& folded);
 
+// "¿y ayer?", "¿y el mes pasado?": a follow-up that changes only the period
+// or asks again, so the earlier question's topic still holds. A question with
+// a word of its own ("¿cuál de ellos compró más?") is a new question.
+bool only_follows_up(const std::string& folded);
+
 // "¿Quién me debe más?": asks for the customers rather than the totals.
 bool asks_who(const std::string& folded);
 

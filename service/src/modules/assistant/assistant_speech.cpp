@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <regex>
 
 #include "common/text.h"
 #include "modules/dian/run_tool.h"
@@ -22,21 +23,29 @@ void put_u32(std::string& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
 }
 
-// Spoken as read: line breaks and bullets become pauses, and a leading "-"
-// can never be taken for an option (the text also follows "--").
+// Spoken as the screens write it: line breaks become pauses and amounts are
+// pesos. The text follows "--", so a leading "-" is never taken for an option.
 std::string speakable(const std::string& text) {
   std::string out;
   for (char c : text) {
     if (c == '\n' || c == '\r' || c == '\t') {
-      out += out.empty() || out.back() == ' ' ? "" : ". ";
+      if (out.empty() || out.back() == ' ') continue;
+      out += std::string(".:;,!?").find(out.back()) == std::string::npos ? ". " : " ";
     } else if (static_cast<unsigned char>(c) >= 0x20 || c < 0) {
       out += c;
     }
   }
+  // Pesos are written "$ 12.500"; the voice would read the sign as dollars.
+  static const std::regex money(R"((-?)\$ ?(\d[\d.]*\d|\d))");
+  out = std::regex_replace(out, money, "$1$2 pesos");
+  static const std::regex minus(R"(-(\d[\d.]* pesos))");
+  out = std::regex_replace(out, minus, "menos $1");
   return trim(out);
 }
 
 }  // namespace
+
+std::string speech_text(const std::string& text) { return speakable(text); }
 
 void settle_wav_lengths(std::string& wav) {
   if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0 || wav.compare(8, 4, "WAVE") != 0) return;

@@ -17,6 +17,10 @@ inline constexpr std::size_t kMaxSpeechChars = 3000;
 // text), 413 (too long), 429 or 503 (the synthesiser failed or is missing).
 Result<std::string> speak(const std::string& text);
 
+// The text as the voice reads it: "$ 12.500" is "12.500 pesos", "-$ 950"
+// "menos 950 pesos", line breaks are pauses.
+std::string speech_text(const std::string& text);
+
 // Sets the RIFF and data lengths of a WAV written to a pipe, which the
 // synthesiser leaves at their "unknown" maximum; players that trust them
 // would otherwise wait for bytes that never come.
