@@ -128,6 +128,23 @@ describe("asking", () => {
     expect(network.to("POST", "/v1/assistant/questions")).toHaveLength(1);
   });
 
+  it("asks a follow-up again after another question", async () => {
+    network.on("POST", "/v1/assistant/questions", (r) => {
+      const { question, context } = r.body as { question: string; context?: { previous_user_question?: string } };
+      return { body: { answer: `${question} → ${context?.previous_user_question ?? "-"}`, mode: "tenant_business", outcome: "answered", facts: [1] } };
+    });
+    render(<Shell />);
+    await ask("¿cuánto vendí hoy?");
+    await within(chat()).findByText("¿cuánto vendí hoy? → -");
+    await ask("y ayer?");
+    await within(chat()).findByText("y ayer? → ¿cuánto vendí hoy?");
+    await ask("¿quién me debe más?");
+    await within(chat()).findByText("¿quién me debe más? → ¿cuánto vendí hoy?");
+    await ask("y ayer?");
+    await within(chat()).findByText("y ayer? → ¿quién me debe más?");
+    expect(network.to("POST", "/v1/assistant/questions")).toHaveLength(4);
+  });
+
   it("shows the service's failure text", async () => {
     network.on("POST", "/v1/assistant/questions", { status: 403 });
     render(<Shell />);

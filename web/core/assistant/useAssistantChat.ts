@@ -138,7 +138,9 @@ export function useAssistantChat(options: ChatOptions) {
 
   const ask = (question: string, previous: string | null): Promise<AssistantAnswer> => {
     const g = gen.current;
-    const key = normalizeQuestion(question);
+    // A follow-up means something else after another question ("y ayer?"),
+    // so its earlier question is part of what is reused.
+    const key = isFollowUp(question) ? `${normalizeQuestion(question)}\n${normalizeQuestion(previous ?? "")}` : normalizeQuestion(question);
     const known = g.answers.get(key);
     if (known) return known;
     const asked = askAssistant(tenantId, { question, module, context: contextFor(previous) });
