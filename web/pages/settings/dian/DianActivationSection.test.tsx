@@ -338,7 +338,7 @@ describe("step 5", () => {
   });
 });
 
-describe("resolution documents", () => {
+describe("step 3 · the resolution documents and what they fill in step 5", () => {
   const ROW = {
     id: "d1", file_name: "Resolución FE.PDF", file_size_bytes: 9, storage_path: `${TENANT}/d1.pdf`, upload_status: "uploading",
     resolution_status: "pending_review", created_at: "2026-03-02T15:00:00Z", reused: false,
