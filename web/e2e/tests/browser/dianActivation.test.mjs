@@ -69,6 +69,7 @@ describe("electronic-invoicing activation", () => {
     await section.getByText("FE · Resolución 18764000001234 · 1–5000").waitFor();
     await upload.setInputFiles(first.pdf);
     await section.getByText("Esta resolución ya está guardada para este tenant.").waitFor();
+    await section.getByRole("list", { name: "Resoluciones guardadas" }).scrollIntoViewIfNeeded();
     await screenshot(page, "dian-documents-1440x900");
     assert.deepEqual(foreign, []);
     assert.ok(readerFiles.has("ocr/spa.traineddata") && readerFiles.has("ocr/worker.min.js"), [...readerFiles].join(", "));

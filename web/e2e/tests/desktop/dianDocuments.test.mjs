@@ -94,6 +94,7 @@ describe("desktop shell: resolution documents", { skip }, () => {
       await session.waitForText("Resolución guardada. Quarvel leyó los datos para autocompletar la numeración.", 60_000);
       await choose("Resolución FD foto.png", "image/png", "resolucion.png");
       await waitFor("both documents read", async () => ((await textOf(session)).match(/FD · Resolución 18764000009012 · 1–9000/g) ?? []).length === 2, 90_000);
+      await session.script("document.querySelector('ul[aria-label=\"Resoluciones guardadas\"]').scrollIntoView({ block: 'center' }); return true;");
       await session.screenshot("desktop-dian-documents-1440x900");
       assert.deepEqual(await session.script("return window.__refused;"), []);
 
