@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { DocumentReadError } from "../../../core/documents";
@@ -392,6 +392,21 @@ describe("step 3 · the resolution documents and what they fill in step 5", () =
     expect(await screen.findByText("Resolución guardada. Usa “Leer datos” para preparar la numeración.")).toBeInTheDocument();
     expect(within(screen.getByRole("list", { name: "Resoluciones guardadas" })).getByRole("button", { name: "Leer datos para numeración" })).toBeEnabled();
     expect(network.to("POST", "/rest/v1/rpc/record_dian_resolution_fields")).toHaveLength(0);
+  });
+
+  it("stops a reading still running when the section is left", async () => {
+    acceptUpload();
+    let signal: AbortSignal | undefined;
+    readDocumentText.mockImplementation((_file: File, options: { signal?: AbortSignal }) => {
+      signal = options.signal;
+      return new Promise(() => undefined);
+    });
+    const { user, input } = await openDocuments();
+    await user.upload(input, PDF);
+    await waitFor(() => expect(signal).toBeDefined());
+    expect(signal?.aborted).toBe(false);
+    cleanup();
+    expect(signal?.aborted).toBe(true);
   });
 
   it.each([

@@ -130,9 +130,9 @@ function rpcMessage(error: unknown, fallback: string): string {
 
 // Reads the fields out of the document's file and keeps them on its row.
 // Answers the document with the fields found (null for each one missing).
-async function readAndRecord(tenantId: string, document: ResolutionDocument, file: Blob): Promise<ResolutionDocument> {
+async function readAndRecord(tenantId: string, document: ResolutionDocument, file: Blob, signal?: AbortSignal): Promise<ResolutionDocument> {
   const named = new File([file], document.fileName, { type: file.type || MIME[extensionOf(document.fileName)] || "" });
-  const { text } = await readDocumentText(named);
+  const { text } = await readDocumentText(named, signal ? { signal } : {});
   const fields = extractResolutionFields(text, document.fileName);
   if (!fields) throw new Error(NOTHING_READ);
   const { data, error } = await client().rpc("record_dian_resolution_fields", {
@@ -154,10 +154,11 @@ function statusOf(data: unknown): string | null {
 }
 
 // "Leer datos para numeración": the stored file, read again.
-export async function readResolutionDocument(tenantId: string, document: ResolutionDocument): Promise<ResolutionDocument> {
+// `signal` stops the reading when the manager is left.
+export async function readResolutionDocument(tenantId: string, document: ResolutionDocument, signal?: AbortSignal): Promise<ResolutionDocument> {
   const { data, error } = await client().storage.from(BUCKET).download(document.storagePath);
   if (error || !data) throw new Error("No pudimos leer la resolución.");
-  return readAndRecord(tenantId, document, data);
+  return readAndRecord(tenantId, document, data, signal);
 }
 
 export interface UploadResult {
@@ -165,7 +166,7 @@ export interface UploadResult {
   read: boolean;  // false: the reading failed and the document has no fields
 }
 
-export async function uploadResolutionDocument(tenantId: string, file: File): Promise<UploadResult> {
+export async function uploadResolutionDocument(tenantId: string, file: File, signal?: AbortSignal): Promise<UploadResult> {
   const hosted = client();
   const problem = await documentFileProblem(file);
   if (problem) throw new Error(problem);
@@ -190,7 +191,7 @@ export async function uploadResolutionDocument(tenantId: string, file: File): Pr
   if (finished.error) throw new Error(rpcMessage(finished.error, "No pudimos subir la resolución. Intenta nuevamente."));
   const done = { ...document, uploadStatus: "uploaded" };
   try {
-    return { document: await readAndRecord(tenantId, done, file), read: true };
+    return { document: await readAndRecord(tenantId, done, file, signal), read: true };
   } catch {
     return { document: done, read: false };
   }
