@@ -97,6 +97,9 @@ describe("desktop shell: resolution documents", { skip }, () => {
       await session.script("document.querySelector('ul[aria-label=\"Resoluciones guardadas\"]').scrollIntoView({ block: 'center' }); return true;");
       await session.screenshot("desktop-dian-documents-1440x900");
       assert.deepEqual(await session.script("return window.__refused;"), []);
+      // pdf.js falls back to parsing in the page when its worker cannot start;
+      // that fallback leaves its handler on the page's global object.
+      assert.equal(await session.script("return typeof globalThis.pdfjsWorker;"), "undefined", "the PDF was parsed in pdf.js's own worker");
 
       await click(session, "5. Numeración");
       await session.waitForText("Revísalos y escribe únicamente la primera factura en Quarvel.", 20_000);
