@@ -134,9 +134,9 @@ Status apply_schema(sqlite::Connection& db) {
 
 Result<std::int64_t> read_schema_version(sqlite::Connection& db) {
   auto query = db.query("SELECT CAST(value AS INTEGER) FROM local_metadata WHERE key = 'schema_version'");
-  if (!query.ok()) return query.failure();
+  if (!query.ok()) return query.error();
   auto row = query.value().step();
-  if (!row.ok()) return row.failure();
+  if (!row.ok()) return row.error();
   // The batch always writes the row; a missing one reads as 0.
   return row.value() ? query.value().integer(0) : 0;
 }

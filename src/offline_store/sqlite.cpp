@@ -57,7 +57,7 @@ Result<Query> Connection::query(const char* sql) {
 
 Status run_statement(Connection& db, const char* sql) {
   auto q = db.query(sql);
-  if (!q.ok()) return q.failure();
+  if (!q.ok()) return q.error();
   return q.value().run();
 }
 
@@ -117,7 +117,7 @@ Result<bool> Query::step() {
 Status Query::run() {
   for (;;) {
     Result<bool> row = step();
-    if (!row.ok()) return row.failure();
+    if (!row.ok()) return row.error();
     if (!row.value()) return {};
   }
 }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "offline_store/result.h"
+#include "qpos/result.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -91,12 +91,12 @@ Status run_statement(Connection& db, const char* sql);
 
 template <class Body>
 auto in_transaction(Connection& db, Body body) -> decltype(body()) {
-  if (Status begun = run_statement(db, "BEGIN DEFERRED"); !begun.ok()) return begun.failure();
+  if (Status begun = run_statement(db, "BEGIN DEFERRED"); !begun.ok()) return begun.error();
   auto outcome = body();
   if (outcome.ok()) {
     Status committed = run_statement(db, "COMMIT");
     if (committed.ok()) return outcome;
-    outcome = committed.failure();
+    outcome = committed.error();
   }
   // After some errors SQLite has already rolled back; then this fails harmlessly.
   (void)run_statement(db, "ROLLBACK");
