@@ -62,7 +62,7 @@ Result<std::unique_ptr<OfflineStore>> OfflineStore::open(const std::filesystem::
   }
   create_private_file(path);
 
-  auto connection = sqlite::Connection::open(path.string());
+  auto connection = sqlite::Connection::open(path.string(), {.uri_names = true, .busy_timeout_ms = 5000});
   if (!connection.ok()) return connection.error();
   auto impl = std::make_unique<Impl>();
   impl->clock = std::move(clock);

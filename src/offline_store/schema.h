@@ -1,7 +1,7 @@
 #pragma once
 // Connection settings and the version 1 schema of the store file.
 
-#include "sqlite.h"
+#include "qpos/sqlite.h"
 
 namespace qpos::offline_store {
 

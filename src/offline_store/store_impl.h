@@ -6,7 +6,7 @@
 #include <string>
 
 #include "offline_store/offline_store.h"
-#include "sqlite.h"
+#include "qpos/sqlite.h"
 #include "timestamps.h"
 
 namespace qpos::offline_store {
