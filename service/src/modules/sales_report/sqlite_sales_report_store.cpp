@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/money.h"
 #include "modules/sales_report/report_answer.h"
 #include "modules/sales_report/report_figures.h"
 #include "modules/sales_report/sales_report_store.h"
@@ -18,13 +19,6 @@ using sales_report::ReportQuery;
 using sql::Stmt;
 
 constexpr std::int64_t kMaxReportSales = 100'000;
-
-// Products keep their cost before VAT; a line costs it per unit sold, rounded
-// to whole pesos.
-std::int64_t line_cost(std::int64_t unit_cost_cop, std::int64_t quantity_milli) {
-  const std::int64_t product = unit_cost_cop * quantity_milli;
-  return product >= 0 ? (product + 500) / 1000 : -((-product + 500) / 1000);
-}
 
 // Records the team permissions show the reader, for a record made by
 // `user_column` in `branch_column`; ?first is "everything", ?first+1 the
@@ -162,7 +156,8 @@ std::vector<SaleRecord> read_sales(sql::Db& db, const std::string& tenant, const
     line.invoice_discount_cop = l.integer(9);
     line.tax_cop = l.integer(10);
     line.total_cop = l.integer(11);
-    line.cost_cop = line_cost(l.integer(12), line.quantity_milli);
+    // Products keep their cost before VAT; a line costs it per unit sold.
+    line.cost_cop = line_value_cop(line.quantity_milli, l.integer(12));
     sales[at->second].lines.push_back(std::move(line));
   }
 
@@ -234,7 +229,7 @@ std::vector<ReturnRecord> read_returns(sql::Db& db, const std::string& tenant, c
     line.unit_value_cop = l.integer(4);
     line.tax_cop = l.integer(5);
     line.total_cop = l.integer(6);
-    line.cost_cop = line_cost(l.integer(7), line.quantity_milli);
+    line.cost_cop = line_value_cop(line.quantity_milli, l.integer(7));
     returns[at->second].lines.push_back(std::move(line));
   }
   return returns;
