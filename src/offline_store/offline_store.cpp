@@ -62,12 +62,12 @@ Result<std::unique_ptr<OfflineStore>> OfflineStore::open(const std::filesystem::
   }
   create_private_file(path);
 
-  auto connection = sqlite::Connection::open(path.string(), {.uri_names = true, .busy_timeout_ms = 5000});
+  auto connection = sqlite_layer::Connection::open(path.string(), {.uri_names = true, .busy_timeout_ms = 5000});
   if (!connection.ok()) return connection.error();
   auto impl = std::make_unique<Impl>();
   impl->clock = std::move(clock);
   impl->db = std::move(connection).value();
-  sqlite::Connection& db = *impl->db;
+  sqlite_layer::Connection& db = *impl->db;
 
   if (Status s = restrict_mode(path, 0600); !s.ok()) return s.error();
   if (Status s = apply_connection_settings(db); !s.ok()) return s.error();

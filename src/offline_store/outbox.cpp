@@ -56,7 +56,7 @@ Result<OutboxOperation> OfflineStore::Impl::read_outbox(const Scope& scope, cons
       "SELECT operation_id, device_sequence, device_id, kind, aggregate_key, base_version, occurred_at, "
       "payload_json, payload_hash FROM outbox WHERE operation_id=?1 AND tenant_id=?2 AND user_id=?3 AND device_id=?4");
   if (!q.ok()) return q.error();
-  sqlite::Query& r = q.value();
+  sqlite_layer::Query& r = q.value();
   auto row = r.bind(1, operation_id).bind(2, scope.tenant_id).bind(3, scope.user_id).bind(4, scope.device_id).step();
   if (!row.ok()) return row.error();
   if (!row.value()) return fail("operation not found in active tenant");
@@ -101,13 +101,13 @@ Result<OutboxOperation> OfflineStore::enqueue(const EnqueueOperation& input) {
   if (auto parsed = parse_time(occurred_at); !parsed.ok()) return parsed.error();
   const std::string_view kind = to_text(input.kind);
 
-  Status written = sqlite::in_transaction(*s.db, [&]() -> Status {
+  Status written = sqlite_layer::in_transaction(*s.db, [&]() -> Status {
     {
       auto existing = s.db->query(
           "SELECT payload_hash, tenant_id, device_id, kind, aggregate_key, base_version FROM outbox "
           "WHERE operation_id=?1");
       if (!existing.ok()) return existing.error();
-      sqlite::Query& r = existing.value();
+      sqlite_layer::Query& r = existing.value();
       auto row = r.bind(1, operation_id).step();
       if (!row.ok()) return row.error();
       if (row.value()) {
@@ -182,7 +182,7 @@ Result<std::vector<OutboxOperation>> OfflineStore::claim_ready(std::uint32_t lim
   const Scope& scope = scope_result.value();
 
   std::vector<std::string> claimed;
-  Status marked = sqlite::in_transaction(*s.db, [&]() -> Status {
+  Status marked = sqlite_layer::in_transaction(*s.db, [&]() -> Status {
     claimed.clear();
     {
       auto q = s.db->query(
@@ -190,7 +190,7 @@ Result<std::vector<OutboxOperation>> OfflineStore::claim_ready(std::uint32_t lim
           "AND (state='pending' OR (state='retry_wait' AND next_attempt_at<=?4)) "
           "ORDER BY device_sequence ASC LIMIT ?5");
       if (!q.ok()) return q.error();
-      sqlite::Query& r = q.value();
+      sqlite_layer::Query& r = q.value();
       r.bind(1, scope.tenant_id).bind(2, scope.user_id).bind(3, scope.device_id).bind(4, now).bind(5, std::int64_t{batch});
       for (;;) {
         auto row = r.step();
@@ -236,7 +236,7 @@ Status OfflineStore::accept(const AcceptOperation& input) {
   if (!scope_result.ok()) return scope_result.error();
   const Scope& scope = scope_result.value();
 
-  return sqlite::in_transaction(*s.db, [&]() -> Status {
+  return sqlite_layer::in_transaction(*s.db, [&]() -> Status {
     std::string kind, aggregate_key;
     {
       auto q = s.db->query(
@@ -400,7 +400,7 @@ Result<SyncStatus> OfflineStore::status() {
         "SELECT state, COUNT(*) FROM outbox WHERE tenant_id=?1 AND user_id=?2 AND device_id=?3 "
         "AND state IN ('pending','in_flight','retry_wait','conflict','failed') GROUP BY state");
     if (!q.ok()) return q.error();
-    sqlite::Query& r = q.value();
+    sqlite_layer::Query& r = q.value();
     r.bind(1, scope.tenant_id).bind(2, scope.user_id).bind(3, scope.device_id);
     for (;;) {
       auto row = r.step();

@@ -63,7 +63,7 @@ Status OfflineStore::apply_pull(const PullBatch& batch) {
   if (!scope_result.ok()) return scope_result.error();
   const Scope& scope = scope_result.value();
 
-  return sqlite::in_transaction(*s.db, [&]() -> Status {
+  return sqlite_layer::in_transaction(*s.db, [&]() -> Status {
     // This device's operations the service has not answered yet, read once for
     // the whole batch and kept current while the batch is applied.
     struct Unsynced {
@@ -77,7 +77,7 @@ Status OfflineStore::apply_pull(const PullBatch& batch) {
           "SELECT lower(operation_id), operation_id, aggregate_key FROM outbox WHERE tenant_id=?1 AND user_id=?2 AND device_id=?3 "
           "AND state IN ('pending','in_flight','retry_wait','conflict')");
       if (!q.ok()) return q.error();
-      sqlite::Query& r = q.value();
+      sqlite_layer::Query& r = q.value();
       r.bind(1, scope.tenant_id).bind(2, scope.user_id).bind(3, scope.device_id);
       for (;;) {
         auto row = r.step();
@@ -160,7 +160,7 @@ Result<std::optional<Projection>> OfflineStore::projection(OperationKind kind, c
       "SELECT value_json, revision, sync_status, cloud_status FROM local_projections "
       "WHERE tenant_id=?1 AND user_id=?2 AND device_id=?3 AND kind=?4 AND aggregate_key=?5");
   if (!q.ok()) return q.error();
-  sqlite::Query& r = q.value();
+  sqlite_layer::Query& r = q.value();
   auto row = r.bind(1, scope.tenant_id)
                  .bind(2, scope.user_id)
                  .bind(3, scope.device_id)

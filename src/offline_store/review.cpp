@@ -26,7 +26,7 @@ Result<std::vector<ConflictedOperation>> OfflineStore::conflicts() {
         "WHERE tenant_id=?1 AND user_id=?2 AND device_id=?3 AND state='conflict' "
         "ORDER BY device_sequence ASC LIMIT ?4");
     if (!q.ok()) return q.error();
-    sqlite::Query& r = q.value();
+    sqlite_layer::Query& r = q.value();
     r.bind(1, scope.tenant_id).bind(2, scope.user_id).bind(3, scope.device_id).bind(4, kMaxReview);
     for (;;) {
       auto row = r.step();
@@ -62,7 +62,7 @@ Status OfflineStore::dismiss(const std::string& operation_id) {
   std::string receipt = "{\"operationId\":";
   append_json_string(receipt, operation_id);
   receipt += ",\"status\":\"dismissed\",\"cursor\":null,\"serverResult\":null}";
-  return sqlite::in_transaction(*s.db, [&]() -> Status {
+  return sqlite_layer::in_transaction(*s.db, [&]() -> Status {
     std::string state;
     {
       auto q = s.db->query(

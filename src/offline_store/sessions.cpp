@@ -95,7 +95,7 @@ Result<OfflineSession> OfflineStore::grant_session(const OnlineSessionGrant& inp
   const std::string expires_at = format_timestamp(expires);
   const Scope scope{input.tenant_id, input.user_id, device.value()};
 
-  Status written = sqlite::in_transaction(*s.db, [&]() -> Status {
+  Status written = sqlite_layer::in_transaction(*s.db, [&]() -> Status {
     {
       auto existing = s.db->query(
           "SELECT permission_snapshot FROM offline_session_grants WHERE tenant_id=?1 AND user_id=?2 AND device_id=?3");
@@ -158,7 +158,7 @@ Result<OfflineSession> OfflineStore::resume_session(const ResumeSession& input) 
     auto row = q.value().bind(1, login.value()).bind(2, device.value()).bind(3, now).step();
     if (!row.ok()) return row.error();
     if (!row.value()) return fail("no active offline grant for this login");
-    sqlite::Query& r = q.value();
+    sqlite_layer::Query& r = q.value();
     tenant_id = r.text(0);
     user_id = r.text(1);
     expires_at = r.text(2);
@@ -212,7 +212,7 @@ Result<OfflineSession> OfflineStore::resume_session(const ResumeSession& input) 
       return w.error();
     }
   }
-  Status activated = sqlite::in_transaction(
+  Status activated = sqlite_layer::in_transaction(
       *s.db, [&]() -> Status { return s.activate_scope(tenant_id, user_id, device.value(), now); });
   if (!activated.ok()) return activated.error();
 
@@ -238,7 +238,7 @@ Status OfflineStore::logout_scoped(bool revoke_grant, const std::optional<Expect
   const Scope scope = std::move(*stored.value());
   const std::string now = this->now();
 
-  return sqlite::in_transaction(*s.db, [&]() -> Status {
+  return sqlite_layer::in_transaction(*s.db, [&]() -> Status {
     if (Status d = s.db->exec("DELETE FROM active_offline_session WHERE singleton=1"); !d.ok()) return d;
     {
       auto q = s.db->query(

@@ -1,12 +1,12 @@
 // The embedded engine: one file in WAL mode, every commit durable. It stands
-// on the thin SQLite layer the offline store uses too (qpos/sqlite.h), whose
-// errors are values; this file is where they become the exceptions the
+// on the thin SQLite layer the offline store uses too (qpos/sqlite_layer.h),
+// whose errors are values; this file is where they become the exceptions the
 // service's sql:: layer speaks.
 #include <sqlite3.h>
 
 #include <stdexcept>
 
-#include "qpos/sqlite.h"
+#include "qpos/sqlite_layer.h"
 #include "store/driver.h"
 #include "store/driver_parts.h"
 
@@ -26,7 +26,7 @@ const bool kConfigured = [] {
 
 class SqliteStatement final : public Statement {
  public:
-  explicit SqliteStatement(qpos::sqlite::Query query) : query_(std::move(query)) {}
+  explicit SqliteStatement(qpos::sqlite_layer::Query query) : query_(std::move(query)) {}
 
   void bind_text(int index, std::string_view text) override { checked(query_.bind(index, text)); }
   void bind_integer(int index, std::int64_t value) override { checked(query_.bind(index, value)); }
@@ -47,18 +47,18 @@ class SqliteStatement final : public Statement {
 
  private:
   // A bind is refused at once, not at the next step.
-  void checked(const qpos::sqlite::Query& bound) const {
+  void checked(const qpos::sqlite_layer::Query& bound) const {
     if (bound.bind_failed()) fail("bind", bound.last_error());
   }
 
-  qpos::sqlite::Query query_;
+  qpos::sqlite_layer::Query query_;
 };
 
 class SqliteConnection final : public Connection {
  public:
   explicit SqliteConnection(const std::string& file) {
     (void)kConfigured;
-    auto opened = qpos::sqlite::Connection::open(file, {.uri_names = false, .busy_timeout_ms = 10000});
+    auto opened = qpos::sqlite_layer::Connection::open(file, {.uri_names = false, .busy_timeout_ms = 10000});
     if (!opened) throw std::runtime_error("cannot open database " + file + ": " + opened.error().message);
     db_ = std::move(opened).value();
     exec("PRAGMA journal_mode = WAL");
@@ -85,7 +85,7 @@ class SqliteConnection final : public Connection {
   std::string prelude() const override { return {}; }
 
  private:
-  std::unique_ptr<qpos::sqlite::Connection> db_;
+  std::unique_ptr<qpos::sqlite_layer::Connection> db_;
 };
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "qpos/sqlite.h"
+#include "qpos/sqlite_layer.h"
 
-namespace qpos::sqlite {
+namespace qpos::sqlite_layer {
 namespace {
 
 class SqliteLayer : public ::testing::Test {
@@ -62,4 +62,4 @@ TEST_F(SqliteLayer, AnErrorIsSqlitesOwnMessage) {
 }
 
 }  // namespace
-}  // namespace qpos::sqlite
+}  // namespace qpos::sqlite_layer

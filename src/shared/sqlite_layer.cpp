@@ -1,8 +1,8 @@
-#include "qpos/sqlite.h"
+#include "qpos/sqlite_layer.h"
 
 #include <sqlite3.h>
 
-namespace qpos::sqlite {
+namespace qpos::sqlite_layer {
 
 namespace {
 
@@ -175,4 +175,4 @@ std::string Query::blob(int column) const {
 
 std::string Query::last_error() const { return sqlite3_errmsg(db_); }
 
-}  // namespace qpos::sqlite
+}  // namespace qpos::sqlite_layer

@@ -17,7 +17,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace qpos::sqlite {
+namespace qpos::sqlite_layer {
 
 class Query;
 
@@ -133,4 +133,4 @@ auto in_transaction(Connection& db, Body body) -> decltype(body()) {
   return outcome;
 }
 
-}  // namespace qpos::sqlite
+}  // namespace qpos::sqlite_layer
