@@ -116,6 +116,10 @@ describe("product search", () => {
   it("puts products with units first, then by Spanish name", () => {
     expect(searchProducts(products, " v- ", "loc", []).map((p) => p.id)).toEqual(["3", "1", "2"]);
   });
+  it("finds names as typed without accents or capitals, like the other searches", () => {
+    expect(searchProducts(products, "ABACO", "loc", []).map((p) => p.id)).toEqual(["2"]);
+    expect(searchProducts(products, "  zanahoria   111 ", "loc", []).map((p) => p.id)).toEqual(["1"]);
+  });
   it("needs two characters and counts what the cart already holds", () => {
     expect(searchProducts(products, "v", "loc", [])).toEqual([]);
     const cart = [{ ...line(1, 2), product: products[2]! }];

@@ -2,6 +2,7 @@
 // cashier, quantities, automatic price rules, totals in whole pesos, payment
 // roles and the split-payment check. The service recomputes the same totals.
 import type { PaymentRole } from "../api/counterRoles";
+import { foldName } from "../format/names";
 import type { Customer, CreditSettings, DocumentType, NamedOption, PaymentMethodOption, PriceRule, Product, SaleLine, SalePayment, CreditNote } from "./saleModel";
 
 export const MAX_PRICE_COP = 999_999_999_999;
@@ -103,11 +104,11 @@ export function ruleFor(
 }
 
 export function searchProducts(products: Product[], search: string, locationId: string, lines: SaleLine[]): Product[] {
-  const query = search.trim().toLowerCase();
+  const query = foldName(search);
   if (query.length < 2) return [];
   const collator = new Intl.Collator("es", { sensitivity: "base" });
   return products
-    .filter((p) => `${p.name} ${p.barcode} ${p.reference}`.toLowerCase().includes(query))
+    .filter((p) => foldName(`${p.name} ${p.barcode} ${p.reference}`).includes(query))
     .map((p) => ({ p, available: availableUnits(p, locationId, lines) }))
     .sort((a, b) => Number(b.available > 0) - Number(a.available > 0) || collator.compare(a.p.name, b.p.name))
     .slice(0, 7)
