@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 import { errorMessage } from "../api/errors";
 import { updateCustomer } from "../api/endpoints/portfolio";
 import { customerFrom, isPlaceholderDocument, type Customer } from "./customerModel";
+import { CustomersDialog } from "./CustomersDialog";
 
 export interface CustomerEditDialogProps {
   tenantId: string;
@@ -93,35 +94,24 @@ export function CustomerEditDialog({ tenantId, customer, onSaved, onClose }: Cus
   }
 
   return (
-    <div className="shell-dialog-backdrop">
-      <section className="customers-dialog" role="dialog" aria-modal="true" aria-labelledby="customer-edit-title">
-        <header className="customers-dialog__header">
-          <div>
-            <h2 id="customer-edit-title">Editar cliente</h2>
-            <p className="customers-help">Corrige sus datos sin cambiar ventas, pagos ni saldos.</p>
-          </div>
-          <button type="button" className="customers-close" aria-label="Cerrar" onClick={() => !savingRef.current && onClose()}>
-            ×
+    <CustomersDialog titleId="customer-edit-title" title="Editar cliente" help="Corrige sus datos sin cambiar ventas, pagos ni saldos." onClose={() => !savingRef.current && onClose()}>
+      <form className="customers-dialog__body customers-form" onSubmit={save} noValidate>
+        {FIELDS.map(([key, label]) => (
+          <label key={key} className="customers-field">
+            <span>{label}</span>
+            <input value={fields[key]} onChange={(e) => setFields((f) => ({ ...f, [key]: e.target.value }))} />
+          </label>
+        ))}
+        {problem && <p className="customers-note customers-note--error" role="alert">{problem}</p>}
+        <div className="customers-actions">
+          <button type="button" className="shell-button shell-button--ghost" disabled={saving} onClick={onClose}>
+            Cancelar
           </button>
-        </header>
-        <form className="customers-dialog__body customers-form" onSubmit={save} noValidate>
-          {FIELDS.map(([key, label]) => (
-            <label key={key} className="customers-field">
-              <span>{label}</span>
-              <input value={fields[key]} onChange={(e) => setFields((f) => ({ ...f, [key]: e.target.value }))} />
-            </label>
-          ))}
-          {problem && <p className="customers-note customers-note--error" role="alert">{problem}</p>}
-          <div className="customers-actions">
-            <button type="button" className="shell-button shell-button--ghost" disabled={saving} onClick={onClose}>
-              Cancelar
-            </button>
-            <button type="submit" className="shell-button shell-button--primary" disabled={saving}>
-              {saving ? "Guardando…" : "Guardar cambios"}
-            </button>
-          </div>
-        </form>
-      </section>
-    </div>
+          <button type="submit" className="shell-button shell-button--primary" disabled={saving}>
+            {saving ? "Guardando…" : "Guardar cambios"}
+          </button>
+        </div>
+      </form>
+    </CustomersDialog>
   );
 }

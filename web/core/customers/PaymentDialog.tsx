@@ -9,6 +9,7 @@ import { defaultOption, type NamedOption } from "./commercialData";
 import { isImportedReceivable, recordLegacyPayment } from "./legacyPortfolio";
 import { allocateOldestFirst, paymentFrom, sortOldestFirst, type PortfolioPayment, type Receivable } from "./portfolioModel";
 import { PAYMENT_ERRORS, PAYMENT_FALLBACK, procedureText } from "./procedureErrors";
+import { CustomersDialog } from "./CustomersDialog";
 
 export const QUEUED_PAYMENT_TEXT =
   "Abono guardado en este equipo. El recibo se habilitará al sincronizar y asignar su consecutivo.";
@@ -90,105 +91,94 @@ export function PaymentDialog(props: PaymentDialogProps) {
   }
 
   return (
-    <div className="shell-dialog-backdrop">
-      <section className="customers-dialog" role="dialog" aria-modal="true" aria-labelledby="payment-dialog-title">
-        <header className="customers-dialog__header">
-          <div>
-            <p className="customers-eyebrow">{customerName}</p>
-            <h2 id="payment-dialog-title">Cobro de cartera</h2>
-          </div>
-          <button type="button" className="customers-close" aria-label="Cerrar" onClick={() => !savingRef.current && onClose()}>
-            ×
-          </button>
-        </header>
-        <form className="customers-dialog__body" onSubmit={submit}>
-          <label className="customers-field">
-            <span>Factura</span>
-            <select value={target} onChange={(e) => setTarget(e.target.value)}>
-              {open.map((r) => (
-                <option key={r.id} value={r.id}>
-                  {r.saleNumber} · {formatCop(r.balanceCop)}
-                </option>
-              ))}
-              <option value="all">
-                {importedKind ? "Todas las facturas heredadas" : "Todas las facturas de Quarvel"} · Más antiguas primero
+    <CustomersDialog titleId="payment-dialog-title" title="Cobro de cartera" eyebrow={customerName} onClose={() => !savingRef.current && onClose()}>
+      <form className="customers-dialog__body" onSubmit={submit}>
+        <label className="customers-field">
+          <span>Factura</span>
+          <select value={target} onChange={(e) => setTarget(e.target.value)}>
+            {open.map((r) => (
+              <option key={r.id} value={r.id}>
+                {r.saleNumber} · {formatCop(r.balanceCop)}
               </option>
-            </select>
-          </label>
-          <label className="customers-field">
-            <span>¿Cuánto recibiste?</span>
-            <MoneyInput value={amountText} onChange={setAmountText} />
-          </label>
-          <div className="customers-toolbar">
-            {first && (
-              <button type="button" className="customers-filter" onClick={() => setAmountText(showMoneyText(String(first.balanceCop)))}>
-                {first.saleNumber} · {formatCop(first.balanceCop)}
-              </button>
-            )}
-            {targets.length > 1 && (
-              <button type="button" className="customers-filter" onClick={() => setAmountText(showMoneyText(String(targetTotal)))}>
-                Todo · {formatCop(targetTotal)}
-              </button>
-            )}
-          </div>
-          {tooMuch && (
-            <p className="customers-note customers-note--error" role="alert">
-              El abono supera el saldo de {target === "all" ? "las facturas elegidas" : "la factura seleccionada"}.
-            </p>
+            ))}
+            <option value="all">
+              {importedKind ? "Todas las facturas heredadas" : "Todas las facturas de Quarvel"} · Más antiguas primero
+            </option>
+          </select>
+        </label>
+        <label className="customers-field">
+          <span>¿Cuánto recibiste?</span>
+          <MoneyInput value={amountText} onChange={setAmountText} />
+        </label>
+        <div className="customers-toolbar">
+          {first && (
+            <button type="button" className="customers-filter" onClick={() => setAmountText(showMoneyText(String(first.balanceCop)))}>
+              {first.saleNumber} · {formatCop(first.balanceCop)}
+            </button>
           )}
-          {methods.length === 0 ? (
-            <p className="customers-note customers-note--error" role="alert">
-              Activa un medio de pago distinto de Crédito propio para registrar el cobro.
-            </p>
-          ) : (
-            <label className="customers-field">
-              <span>Medio de pago</span>
-              <select value={methodId} onChange={(e) => setMethodId(e.target.value)}>
-                {methods.map((m) => (
-                  <option key={m.id} value={m.id}>
-                    {m.name}
-                  </option>
-                ))}
-              </select>
-            </label>
+          {targets.length > 1 && (
+            <button type="button" className="customers-filter" onClick={() => setAmountText(showMoneyText(String(targetTotal)))}>
+              Todo · {formatCop(targetTotal)}
+            </button>
           )}
+        </div>
+        {tooMuch && (
+          <p className="customers-note customers-note--error" role="alert">
+            El abono supera el saldo de {target === "all" ? "las facturas elegidas" : "la factura seleccionada"}.
+          </p>
+        )}
+        {methods.length === 0 ? (
+          <p className="customers-note customers-note--error" role="alert">
+            Activa un medio de pago distinto de Crédito propio para registrar el cobro.
+          </p>
+        ) : (
           <label className="customers-field">
-            <span>Sucursal y caja</span>
-            <select value={branchId} onChange={(e) => setBranchId(e.target.value)}>
-              {branches.map((b) => (
-                <option key={b.id} value={b.id}>
-                  {b.name}
+            <span>Medio de pago</span>
+            <select value={methodId} onChange={(e) => setMethodId(e.target.value)}>
+              {methods.map((m) => (
+                <option key={m.id} value={m.id}>
+                  {m.name}
                 </option>
               ))}
             </select>
           </label>
-          <label className="customers-field">
-            <span>Nota opcional</span>
-            <textarea maxLength={300} rows={2} value={note} onChange={(e) => setNote(e.target.value)} />
-          </label>
-          {preview.length > 0 && (
-            <section className="customers-section" aria-label="Así se aplicará el pago">
-              <h3>Así se aplicará el pago</h3>
-              <ul className="customers-preview">
-                {preview.map((p) => (
-                  <li key={p.receivable.id}>
-                    {p.receivable.saleNumber}: {formatCop(p.amountCop)}
-                  </li>
-                ))}
-              </ul>
-            </section>
-          )}
-          {problem && <p className="customers-note customers-note--error" role="alert">{problem}</p>}
-          <div className="customers-actions">
-            <button type="button" className="shell-button shell-button--ghost" disabled={saving} onClick={onClose}>
-              Cancelar
-            </button>
-            <button type="submit" className="shell-button shell-button--primary" disabled={saving || !amountValid || !methodId || !branchId}>
-              {saving ? "Registrando…" : `Registrar ${amountValid ? formatCop(amount) : ""}`.trim()}
-            </button>
-          </div>
-        </form>
-      </section>
-    </div>
+        )}
+        <label className="customers-field">
+          <span>Sucursal y caja</span>
+          <select value={branchId} onChange={(e) => setBranchId(e.target.value)}>
+            {branches.map((b) => (
+              <option key={b.id} value={b.id}>
+                {b.name}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label className="customers-field">
+          <span>Nota opcional</span>
+          <textarea maxLength={300} rows={2} value={note} onChange={(e) => setNote(e.target.value)} />
+        </label>
+        {preview.length > 0 && (
+          <section className="customers-section" aria-label="Así se aplicará el pago">
+            <h3>Así se aplicará el pago</h3>
+            <ul className="customers-preview">
+              {preview.map((p) => (
+                <li key={p.receivable.id}>
+                  {p.receivable.saleNumber}: {formatCop(p.amountCop)}
+                </li>
+              ))}
+            </ul>
+          </section>
+        )}
+        {problem && <p className="customers-note customers-note--error" role="alert">{problem}</p>}
+        <div className="customers-actions">
+          <button type="button" className="shell-button shell-button--ghost" disabled={saving} onClick={onClose}>
+            Cancelar
+          </button>
+          <button type="submit" className="shell-button shell-button--primary" disabled={saving || !amountValid || !methodId || !branchId}>
+            {saving ? "Registrando…" : `Registrar ${amountValid ? formatCop(amount) : ""}`.trim()}
+          </button>
+        </div>
+      </form>
+    </CustomersDialog>
   );
 }
