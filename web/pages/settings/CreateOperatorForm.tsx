@@ -1,7 +1,8 @@
 import { useState, type FormEvent } from "react";
 import { errorMessage, createOperatorAccess, type OperatorAccess } from "../../core/api";
 import { NoteLine, type Note } from "./Note";
-import { NAME_MAX, NEW_EMAIL_MAX, PASSWORD_MAX, USERNAME_MAX, checkNewOperator } from "./operatorRules";
+import { PasswordPairFields } from "./PasswordPairFields";
+import { NAME_MAX, NEW_EMAIL_MAX, USERNAME_MAX, checkNewOperator } from "./operatorRules";
 
 export interface CreateOperatorFormProps {
   tenantId: string;
@@ -86,22 +87,7 @@ export function CreateOperatorForm({ tenantId, busy, onBusy, onClose, onCreated 
             disabled={busy}
           />
         </label>
-        <label className="settings-field">
-          <span>Clave inicial</span>
-          <input type="password" value={password} onChange={(e) => setPassword(e.target.value)} minLength={6} maxLength={PASSWORD_MAX} autoComplete="new-password" disabled={busy} />
-        </label>
-        <label className="settings-field">
-          <span>Confirmar clave</span>
-          <input
-            type="password"
-            value={confirmation}
-            onChange={(e) => setConfirmation(e.target.value)}
-            minLength={6}
-            maxLength={PASSWORD_MAX}
-            autoComplete="new-password"
-            disabled={busy}
-          />
-        </label>
+        <PasswordPairFields labels={["Clave inicial", "Confirmar clave"]} password={password} confirmation={confirmation} onPassword={setPassword} onConfirmation={setConfirmation} busy={busy} />
       </div>
       <p className="settings-hint">El usuario y el correo sirven para ingresar. El correo también permite recuperar la clave.</p>
       <NoteLine note={note} />
