@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { errorMessage, updateOperatorIdentity, updateOperatorPassword, type OperatorAccess } from "../../core/api";
 import { NoteLine, type Note } from "./Note";
-import { PasswordPairFields } from "./PasswordPairFields";
+import { OperatorPanelHeader, PasswordPairFields } from "./OperatorPanelParts";
 import { EMAIL_MAX, NAME_MAX, checkIdentity, passwordResetProblem } from "./operatorRules";
 
 export interface ManageOperatorPanelProps {
@@ -74,17 +74,7 @@ export function ManageOperatorPanel({ tenantId, operator, busy, onBusy, onClose,
 
   return (
     <section className="settings-panel" aria-labelledby="settings-manage-title" onKeyDown={(event) => event.key === "Escape" && !busy && onClose()}>
-      <header className="settings-panel__header">
-        <div>
-          <p className="settings-section__eyebrow">Acceso de</p>
-          <h4 id="settings-manage-title" className="settings-panel__title">
-            {operator.displayName}
-          </h4>
-        </div>
-        <button type="button" className="settings-panel__close" aria-label="Cerrar administración de acceso" disabled={busy} onClick={onClose}>
-          ×
-        </button>
-      </header>
+      <OperatorPanelHeader eyebrow="Acceso de" titleId="settings-manage-title" title={operator.displayName} closeLabel="Cerrar administración de acceso" busy={busy} onClose={onClose} />
       <div className="settings-panel__columns">
         <form className="settings-panel__form" onSubmit={saveIdentity} noValidate aria-label="Nombre y correo del operador">
           <label className="settings-field">
