@@ -10,6 +10,7 @@ import { isImportedReceivable, recordLegacyPayment } from "./legacyPortfolio";
 import { allocateOldestFirst, paymentFrom, sortOldestFirst, type PortfolioPayment, type Receivable } from "./portfolioModel";
 import { PAYMENT_ERRORS, PAYMENT_FALLBACK, procedureText } from "./procedureErrors";
 import { CustomersDialog } from "./CustomersDialog";
+import { NamedOptions } from "../inputs";
 
 export const QUEUED_PAYMENT_TEXT =
   "Abono guardado en este equipo. El recibo se habilitará al sincronizar y asignar su consecutivo.";
@@ -135,22 +136,14 @@ export function PaymentDialog(props: PaymentDialogProps) {
           <label className="customers-field">
             <span>Medio de pago</span>
             <select value={methodId} onChange={(e) => setMethodId(e.target.value)}>
-              {methods.map((m) => (
-                <option key={m.id} value={m.id}>
-                  {m.name}
-                </option>
-              ))}
+              <NamedOptions options={methods} />
             </select>
           </label>
         )}
         <label className="customers-field">
           <span>Sucursal y caja</span>
           <select value={branchId} onChange={(e) => setBranchId(e.target.value)}>
-            {branches.map((b) => (
-              <option key={b.id} value={b.id}>
-                {b.name}
-              </option>
-            ))}
+            <NamedOptions options={branches} />
           </select>
         </label>
         <label className="customers-field">

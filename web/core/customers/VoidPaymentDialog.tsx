@@ -8,6 +8,7 @@ import { formatCop } from "../format/money";
 import type { PortfolioPayment } from "./portfolioModel";
 import { VOID_ERRORS, VOID_FALLBACK, procedureText } from "./procedureErrors";
 import { CustomersDialog } from "./CustomersDialog";
+import { NamedOptions } from "../inputs";
 
 interface VoidContext {
   alreadyVoided: boolean;
@@ -138,11 +139,7 @@ export function VoidPaymentDialog({ tenantId, payment, onVoided, onClose }: Void
             <span>Medio de devolución</span>
             <select value={refundMethodId} onChange={(e) => setRefundMethodId(e.target.value)}>
               <option value="">Selecciona el medio</option>
-              {context?.refundMethods.map((m) => (
-                <option key={m.id} value={m.id}>
-                  {m.name}
-                </option>
-              ))}
+              <NamedOptions options={context?.refundMethods ?? []} />
             </select>
           </label>
         )}

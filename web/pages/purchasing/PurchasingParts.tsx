@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type DependencyList, type ReactNode } from "react";
 import { errorMessage } from "../../core/api";
 import { bogotaBusinessDate } from "../../core/format";
+import { NamedOptions } from "../../core/inputs";
 import { downloadWorkbook, type WorkbookSheet } from "../../core/spreadsheet";
 
 // The pieces the purchasing views draw the same way: alert banners and save outcomes, the
@@ -160,11 +161,7 @@ export function FilterSelect({ label, allLabel, value, options, disabled, onChan
       <span className="purchasing-label">{label}</span>
       <select className="purchasing-input" value={value} disabled={disabled} onChange={(event) => onChange(event.target.value)}>
         <option value="">{allLabel}</option>
-        {options.map((option) => (
-          <option key={option.id} value={option.id}>
-            {option.name}
-          </option>
-        ))}
+        <NamedOptions options={options} />
       </select>
     </label>
   );

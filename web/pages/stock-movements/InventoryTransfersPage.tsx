@@ -8,7 +8,7 @@ import {
 } from "../../core/api";
 import { readQuantityText } from "../../core/format";
 import { newUuid } from "../../core/ids";
-import { QuantityInput } from "../../core/inputs";
+import { NamedOptions, QuantityInput } from "../../core/inputs";
 import { LocalViewSwitcher, TaskLoadingCard, type TenantBranding } from "../../core/shell";
 import { formatQuantity } from "../inventory/inventoryModel";
 import { EMPTY_INVENTORY, readInventoryBootstrap, type InventoryData, type InventoryProduct } from "../inventory/inventoryTypes";
@@ -238,11 +238,7 @@ export function InventoryTransfersPage({ tenantId, tenantName, branding, isActiv
                 <span>Bodega de origen</span>
                 <select value={originId} disabled={reviewing || saving} onChange={(e) => edit({ type: "originChosen", id: e.target.value })}>
                   <option value="">Seleccionar</option>
-                  {catalogue.locations.map((l) => (
-                    <option key={l.id} value={l.id}>
-                      {l.name}
-                    </option>
-                  ))}
+                  <NamedOptions options={catalogue.locations} />
                 </select>
               </label>
               <label className="stock-field">
@@ -253,11 +249,7 @@ export function InventoryTransfersPage({ tenantId, tenantName, branding, isActiv
                   onChange={(e) => edit({ type: "destinationChosen", id: e.target.value })}
                 >
                   <option value="">Seleccionar</option>
-                  {destinations.map((l) => (
-                    <option key={l.id} value={l.id}>
-                      {l.name}
-                    </option>
-                  ))}
+                  <NamedOptions options={destinations} />
                 </select>
               </label>
             </div>
