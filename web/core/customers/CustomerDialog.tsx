@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useMemo, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { documentNumberProblem, normalizeDocumentNumber } from "../format/documentNumber";
 import { errorMessage } from "../api/errors";
 import { createCustomer, lookupAcquirer, searchCustomers } from "../api/endpoints/portfolio";
@@ -7,6 +7,7 @@ import { customerFrom, customersFrom, digitsOf, documentLabel, type Customer } f
 import { CustomersDialog } from "./CustomersDialog";
 import { linkLegacyCustomer } from "./legacyPortfolio";
 import "./customers.css";
+import { useEscape } from "../shell/useEscape";
 
 export interface CustomerDialogProps {
   customers: Customer[];
@@ -78,13 +79,7 @@ export function CustomerDialog({ customers, tenantId, legacyInvoicing = false, o
   const [saveError, setSaveError] = useState("");
   const [created, setCreated] = useState<Customer[]>([]);
 
-  useEffect(() => {
-    function onKey(event: KeyboardEvent) {
-      if (event.key === "Escape" && !savingRef.current) onClose();
-    }
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  useEscape(() => !savingRef.current && onClose(), true);
 
   const pool = useMemo(() => {
     const base = remote ?? customers;

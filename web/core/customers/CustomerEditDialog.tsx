@@ -1,8 +1,9 @@
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { errorMessage } from "../api/errors";
 import { updateCustomer } from "../api/endpoints/portfolio";
 import { customerFrom, isPlaceholderDocument, type Customer } from "./customerModel";
 import { CustomersDialog } from "./CustomersDialog";
+import { useEscape } from "../shell/useEscape";
 
 export interface CustomerEditDialogProps {
   tenantId: string;
@@ -57,13 +58,7 @@ export function CustomerEditDialog({ tenantId, customer, onSaved, onClose }: Cus
   const savingRef = useRef(false);
   const [problem, setProblem] = useState("");
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape" && !savingRef.current) onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  useEscape(() => !savingRef.current && onClose(), true);
 
   async function save(event: FormEvent) {
     event.preventDefault();

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
+import { useMemo, useRef, useState, type FormEvent } from "react";
 import { readMoneyText, showMoneyText } from "../format/moneyText";
 import { MoneyInput } from "../inputs/MoneyInput";
 import { recordPortfolioInvoicePayment, recordPortfolioPayment } from "../api/endpoints/portfolio";
@@ -11,6 +11,7 @@ import { allocateOldestFirst, paymentFrom, sortOldestFirst, type PortfolioPaymen
 import { PAYMENT_ERRORS, PAYMENT_FALLBACK, procedureText } from "./procedureErrors";
 import { CustomersDialog } from "./CustomersDialog";
 import { NamedOptions } from "../inputs";
+import { useEscape } from "../shell/useEscape";
 
 export const QUEUED_PAYMENT_TEXT =
   "Abono guardado en este equipo. El recibo se habilitará al sincronizar y asignar su consecutivo.";
@@ -52,13 +53,7 @@ export function PaymentDialog(props: PaymentDialogProps) {
   // One request id for the whole life of the dialog, so a retry is recognised.
   const requestId = useRef(newUuid()).current;
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape" && !savingRef.current) onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  useEscape(() => !savingRef.current && onClose(), true);
 
   const amount = amountText.trim() === "" ? NaN : (readMoneyText(amountText) ?? NaN);
   const amountValid = Number.isInteger(amount) && amount > 0 && amount <= targetTotal;

@@ -7,6 +7,7 @@ import { documentLabel } from "./customerModel";
 import type { PortfolioPayment } from "./portfolioModel";
 import { VoidPaymentDialog } from "./VoidPaymentDialog";
 import { CustomersDialog } from "./CustomersDialog";
+import { useEscape } from "../shell/useEscape";
 
 export interface ReceiptDialogProps {
   tenantId: string;
@@ -33,13 +34,7 @@ export function ReceiptDialog({ tenantId, tenantName, payment, onVoided, onClose
     };
   }, [tenantId]);
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape" && !voiding) onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose, voiding]);
+  useEscape(onClose, !voiding);
 
   return (
     <CustomersDialog

@@ -14,7 +14,7 @@ import {
   type EditorTarget,
 } from "./productEditing";
 import type { ProductGroup } from "./inventoryTypes";
-import { useEscape } from "./useEscape";
+import { useEscape } from "../../core/shell";
 
 export interface ProductEditorDialogProps {
   target: EditorTarget;
