@@ -4,7 +4,7 @@ import { errorMessage } from "../api/errors";
 import { createCustomer, lookupAcquirer, searchCustomers } from "../api/endpoints/portfolio";
 import { acquirerAnswerFrom, environmentBadge, type AcquirerAnswer } from "./acquirerLookup";
 import { customerFrom, customersFrom, digitsOf, documentLabel, type Customer } from "./customerModel";
-import { CustomersDialog } from "./CustomersDialog";
+import { CustomersDialog, DialogActions } from "./CustomersDialog";
 import { linkLegacyCustomer } from "./legacyPortfolio";
 import "./customers.css";
 import { useEscape } from "../shell/useEscape";
@@ -237,14 +237,7 @@ export function CustomerDialog({ customers, tenantId, legacyInvoicing = false, o
       {field("city", "Ciudad", true)}
       {field("country", "País", true)}
       {saveError && <p className="customers-note customers-note--error" role="alert">{saveError}</p>}
-      <div className="customers-actions">
-        <button type="button" className="shell-button shell-button--ghost" disabled={saving} onClick={() => setMode("search")}>
-          Volver
-        </button>
-        <button type="submit" className="shell-button shell-button--primary" disabled={saving}>
-          {saving ? "Guardando…" : submitLabel}
-        </button>
-      </div>
+      <DialogActions backLabel="Volver" onBack={() => setMode("search")} submitLabel={submitLabel} savingLabel="Guardando…" saving={saving} />
     </form>
   );
 

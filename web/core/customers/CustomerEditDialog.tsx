@@ -2,7 +2,7 @@ import { useRef, useState, type FormEvent } from "react";
 import { errorMessage } from "../api/errors";
 import { updateCustomer } from "../api/endpoints/portfolio";
 import { customerFrom, isPlaceholderDocument, type Customer } from "./customerModel";
-import { CustomersDialog } from "./CustomersDialog";
+import { CustomersDialog, DialogActions } from "./CustomersDialog";
 import { useEscape } from "../shell/useEscape";
 
 export interface CustomerEditDialogProps {
@@ -98,14 +98,7 @@ export function CustomerEditDialog({ tenantId, customer, onSaved, onClose }: Cus
           </label>
         ))}
         {problem && <p className="customers-note customers-note--error" role="alert">{problem}</p>}
-        <div className="customers-actions">
-          <button type="button" className="shell-button shell-button--ghost" disabled={saving} onClick={onClose}>
-            Cancelar
-          </button>
-          <button type="submit" className="shell-button shell-button--primary" disabled={saving}>
-            {saving ? "Guardando…" : "Guardar cambios"}
-          </button>
-        </div>
+        <DialogActions backLabel="Cancelar" onBack={onClose} submitLabel="Guardar cambios" savingLabel="Guardando…" saving={saving} />
       </form>
     </CustomersDialog>
   );

@@ -37,3 +37,29 @@ export function CustomersDialog({ titleId, title, eyebrow, help, onClose, childr
     </div>
   );
 }
+
+interface DialogActionsProps {
+  /** The way back: "Cancelar" closes, "Volver" returns to the step before. */
+  backLabel: string;
+  onBack(): void;
+  submitLabel: string;
+  /** What the submit button says while the form is saving. */
+  savingLabel: string;
+  saving: boolean;
+  /** Off for a reason of the form's own besides saving. */
+  submitDisabled?: boolean;
+}
+
+/** A dialog form's way back and its submit button, both off while saving. */
+export function DialogActions({ backLabel, onBack, submitLabel, savingLabel, saving, submitDisabled = false }: DialogActionsProps) {
+  return (
+    <div className="customers-actions">
+      <button type="button" className="shell-button shell-button--ghost" disabled={saving} onClick={onBack}>
+        {backLabel}
+      </button>
+      <button type="submit" className="shell-button shell-button--primary" disabled={saving || submitDisabled}>
+        {saving ? savingLabel : submitLabel}
+      </button>
+    </div>
+  );
+}

@@ -9,7 +9,7 @@ import { defaultOption, type NamedOption } from "./commercialData";
 import { isImportedReceivable, recordLegacyPayment } from "./legacyPortfolio";
 import { allocateOldestFirst, paymentFrom, sortOldestFirst, type PortfolioPayment, type Receivable } from "./portfolioModel";
 import { PAYMENT_ERRORS, PAYMENT_FALLBACK, procedureText } from "./procedureErrors";
-import { CustomersDialog } from "./CustomersDialog";
+import { CustomersDialog, DialogActions } from "./CustomersDialog";
 import { NamedOptions } from "../inputs";
 import { useEscape } from "../shell/useEscape";
 
@@ -158,14 +158,14 @@ export function PaymentDialog(props: PaymentDialogProps) {
           </section>
         )}
         {problem && <p className="customers-note customers-note--error" role="alert">{problem}</p>}
-        <div className="customers-actions">
-          <button type="button" className="shell-button shell-button--ghost" disabled={saving} onClick={onClose}>
-            Cancelar
-          </button>
-          <button type="submit" className="shell-button shell-button--primary" disabled={saving || !amountValid || !methodId || !branchId}>
-            {saving ? "Registrando…" : `Registrar ${amountValid ? formatCop(amount) : ""}`.trim()}
-          </button>
-        </div>
+        <DialogActions
+          backLabel="Cancelar"
+          onBack={onClose}
+          submitLabel={`Registrar ${amountValid ? formatCop(amount) : ""}`.trim()}
+          savingLabel="Registrando…"
+          saving={saving}
+          submitDisabled={!amountValid || !methodId || !branchId}
+        />
       </form>
     </CustomersDialog>
   );

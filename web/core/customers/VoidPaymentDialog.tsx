@@ -7,7 +7,7 @@ import {
 import { formatCop } from "../format/money";
 import type { PortfolioPayment } from "./portfolioModel";
 import { VOID_ERRORS, VOID_FALLBACK, procedureText } from "./procedureErrors";
-import { CustomersDialog } from "./CustomersDialog";
+import { CustomersDialog, DialogActions } from "./CustomersDialog";
 import { NamedOptions } from "../inputs";
 
 interface VoidContext {
@@ -152,14 +152,7 @@ export function VoidPaymentDialog({ tenantId, payment, onVoided, onClose }: Void
           abono debe anularse
         </label>
         {problem && <p className="customers-note customers-note--error" role="alert">{problem}</p>}
-        <div className="customers-actions">
-          <button type="button" className="shell-button shell-button--ghost" disabled={saving} onClick={onClose}>
-            Cancelar
-          </button>
-          <button type="submit" className="shell-button shell-button--primary" disabled={!enabled}>
-            {saving ? "Anulando…" : "Anular abono"}
-          </button>
-        </div>
+        <DialogActions backLabel="Cancelar" onBack={onClose} submitLabel="Anular abono" savingLabel="Anulando…" saving={saving} submitDisabled={!enabled} />
       </form>
     </CustomersDialog>
   );
