@@ -1,6 +1,7 @@
 // The remittance the correction and void tests start from: the owner signed in
 // sells one unit of a product paid by another method than cash, and opens the
-// remittance in "Gestionar facturas".
+// remittance in "Gestionar facturas". The sales report's test saves its sales
+// the same way.
 import { sidebar, signIn, waitForShell } from "../../lib/counterHarness.mjs";
 
 // Signs the owner in on `page`, sells one `product` paid by "Otro medio" and
@@ -19,6 +20,12 @@ export async function sellRemittance(page, product) {
   const payment = page.getByRole("dialog", { name: "Verifica los datos de la factura" });
   await payment.waitFor();
   await payment.getByText("Otro medio").click();
+  return saveRemittance(page, payment);
+}
+
+// Saves the sale of the open payment dialog `payment`, closes the remittance
+// it shows and the dialog, and answers the remittance's number.
+export async function saveRemittance(page, payment) {
   await payment.getByRole("button", { name: "Guardar venta y preparar · F2" }).click();
   const document = page.getByRole("dialog", { name: "Remisión" });
   await document.waitFor({ timeout: 15_000 });
