@@ -162,26 +162,15 @@ export function CustomerDialog({ customers, tenantId, legacyInvoicing = false, o
       setSaveError(REAL_DOCUMENT_TEXT);
       return;
     }
-    savingRef.current = true;
-    setSaving(true);
-    setSaveError("");
-    try {
+    await saveWith(async () => {
       const linked = await linkLegacyCustomer(tenantId, profile.legacyProfileId!, fields);
       // The imported balance follows the profile onto its customer.
-      const customer: Customer = {
+      return {
         ...linked,
         legacyProfileId: profile.legacyProfileId!,
         outstandingBalanceCop: linked.outstandingBalanceCop + profile.outstandingBalanceCop,
       };
-      onCreated(customer);
-      onSelect(customer);
-      savingRef.current = false;
-      onClose();
-    } catch (failure) {
-      setSaveError(errorMessage(failure, "No pudimos guardar el cliente."));
-      savingRef.current = false;
-      setSaving(false);
-    }
+    });
   }
 
   async function save(event: FormEvent) {
@@ -192,15 +181,24 @@ export function CustomerDialog({ customers, tenantId, legacyInvoicing = false, o
       setSaveError(documentProblem);
       return;
     }
-    savingRef.current = true;
-    setSaving(true);
-    setSaveError("");
-    try {
+    await saveWith(async () => {
       const body = { ...Object.fromEntries(Object.entries(form).map(([k, v]) => [k, v.trim()])), documentNumber: normalizeDocumentNumber(form.documentNumber) };
       const answer = await createCustomer<unknown>(tenantId, body);
       const customer = customerFrom((answer as { customer?: unknown })?.customer ?? answer);
       if (!customer) throw new Error("No pudimos guardar el cliente.");
       setCreated((list) => [customer, ...list]);
+      return customer;
+    });
+  }
+
+  // One save at a time: the customer `write` answers is used in this sale and
+  // the dialog closes; a failure stays in the dialog with the form as typed.
+  async function saveWith(write: () => Promise<Customer>) {
+    savingRef.current = true;
+    setSaving(true);
+    setSaveError("");
+    try {
+      const customer = await write();
       onCreated(customer);
       onSelect(customer);
       savingRef.current = false;
