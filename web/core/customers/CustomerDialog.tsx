@@ -3,7 +3,7 @@ import { documentNumberProblem, normalizeDocumentNumber } from "../format/docume
 import { errorMessage } from "../api/errors";
 import { createCustomer, lookupAcquirer, searchCustomers } from "../api/endpoints/portfolio";
 import { acquirerAnswerFrom, environmentBadge, type AcquirerAnswer } from "./acquirerLookup";
-import { customerFrom, customersFrom, digitsOf, documentLabel, type Customer } from "./customerModel";
+import { customerFrom, customersFrom, digitsOf, documentLabel, type Customer, type CustomerContact } from "./customerModel";
 import { CustomersDialog, DialogActions } from "./CustomersDialog";
 import { linkLegacyCustomer } from "./legacyPortfolio";
 import "./customers.css";
@@ -19,14 +19,11 @@ export interface CustomerDialogProps {
   onClose(): void;
 }
 
-interface CustomerForm {
-  name: string;
-  documentNumber: string;
-  phone: string;
-  email: string;
-  address: string;
-  city: string;
-  country: string;
+type CustomerForm = CustomerContact;
+
+// The form as it is sent: every field without the spaces typed around it.
+function trimmedForm(form: CustomerForm): CustomerForm {
+  return Object.fromEntries(Object.entries(form).map(([key, value]) => [key, value.trim()])) as CustomerForm;
 }
 
 const EMPTY_FORM: CustomerForm = {
@@ -157,7 +154,7 @@ export function CustomerDialog({ customers, tenantId, legacyInvoicing = false, o
   async function complete(event: FormEvent) {
     event.preventDefault();
     if (savingRef.current || !profile) return;
-    const fields = Object.fromEntries(Object.entries(form).map(([k, v]) => [k, v.trim()]));
+    const fields = trimmedForm(form);
     if (!/^\d{5,15}$/.test(fields.documentNumber)) {
       setSaveError(REAL_DOCUMENT_TEXT);
       return;
@@ -182,7 +179,7 @@ export function CustomerDialog({ customers, tenantId, legacyInvoicing = false, o
       return;
     }
     await saveWith(async () => {
-      const body = { ...Object.fromEntries(Object.entries(form).map(([k, v]) => [k, v.trim()])), documentNumber: normalizeDocumentNumber(form.documentNumber) };
+      const body = { ...trimmedForm(form), documentNumber: normalizeDocumentNumber(form.documentNumber) };
       const answer = await createCustomer<unknown>(tenantId, body);
       const customer = customerFrom((answer as { customer?: unknown })?.customer ?? answer);
       if (!customer) throw new Error("No pudimos guardar el cliente.");

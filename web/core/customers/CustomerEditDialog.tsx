@@ -1,7 +1,7 @@
 import { useRef, useState, type FormEvent } from "react";
 import { errorMessage } from "../api/errors";
 import { updateCustomer } from "../api/endpoints/portfolio";
-import { customerFrom, isPlaceholderDocument, type Customer } from "./customerModel";
+import { customerFrom, isPlaceholderDocument, type Customer, type CustomerContact } from "./customerModel";
 import { CustomersDialog, DialogActions } from "./CustomersDialog";
 import { useEscape } from "../shell/useEscape";
 
@@ -12,7 +12,7 @@ export interface CustomerEditDialogProps {
   onClose(): void;
 }
 
-type Fields = Pick<Customer, "name" | "documentNumber" | "phone" | "email" | "address" | "city" | "country">;
+type Fields = CustomerContact;
 
 export function customerEditProblem(fields: Fields, original: Customer): string | null {
   const len = (s: string) => [...s.trim()].length;
