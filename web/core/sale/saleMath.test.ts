@@ -98,9 +98,12 @@ describe("typed amounts and quantities", () => {
 });
 
 describe("automatic price rules", () => {
-  const { rules, cases } = sharedCases("price_rules");
+  const { priceLists, products, rules, cases } = sharedCases("price_rules");
+  const lists = priceLists.map((id) => ({ id }));
+  const priced = (id: string) =>
+    product({ id, priceLists: (products.find((p) => p.id === id)?.priceLists ?? []).map((priceListId) => ({ priceListId, priceCop: 1000 })) });
   it.each(cases)("$name", (c) => {
-    expect(ruleFor(product({ id: c.productId }), c.sourcePriceListId, c.quantity, rules)?.targetPriceListId ?? c.sourcePriceListId).toBe(c.priceListId);
+    expect(ruleFor(priced(c.productId), c.sourcePriceListId, c.quantity, rules, lists)?.targetPriceListId ?? c.sourcePriceListId).toBe(c.priceListId);
   });
 });
 

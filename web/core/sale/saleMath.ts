@@ -2,7 +2,7 @@
 // cashier, quantities, automatic price rules, totals in whole pesos, payment
 // roles and the split-payment check. The service recomputes the same totals.
 import type { PaymentRole } from "../api/counterRoles";
-import type { Customer, CreditSettings, DocumentType, PaymentMethodOption, PriceRule, Product, SaleLine, SalePayment, CreditNote } from "./saleModel";
+import type { Customer, CreditSettings, DocumentType, NamedOption, PaymentMethodOption, PriceRule, Product, SaleLine, SalePayment, CreditNote } from "./saleModel";
 
 export const MAX_PRICE_COP = 999_999_999_999;
 export const MAX_QUANTITY = 999_999.999;
@@ -64,7 +64,7 @@ export function fitsStock(quantity: number, available: number): boolean {
   return quantity <= available + STOCK_TOLERANCE;
 }
 
-export function priceOn(product: Product, priceListId: string): number | undefined {
+export function priceOn(product: Pick<Product, "priceLists">, priceListId: string): number | undefined {
   return product.priceLists.find((p) => p.priceListId === priceListId)?.priceCop;
 }
 
@@ -73,19 +73,29 @@ export function priceOrSale(product: Product, priceListId: string): number {
 }
 
 // The rule that moves a quantity of a product chosen from `sourcePriceListId`
-// to another list: the active rule with the highest minimum quantity not above
-// the quantity. A rule applies even when its target list has no price for the
-// product (its sale price stands in). This is the rule the service checks
-// every sale's prices with; the screen only applies it to show the price.
-export function ruleFor(product: Pick<Product, "id">, sourcePriceListId: string, quantity: number, rules: PriceRule[]): PriceRule | null {
+// to another list: the applicable active rule with the highest minimum
+// quantity not above the quantity. A rule applies only between two lists that
+// the tenant has (`priceLists`) and in which the product has a price; any
+// other rule is left out, so the chosen list and the typed price stand. This
+// is the rule the service checks every sale's prices with; the screen only
+// applies it to show the price.
+export function ruleFor(
+  product: Pick<Product, "id" | "priceLists">,
+  sourcePriceListId: string,
+  quantity: number,
+  rules: PriceRule[],
+  priceLists: readonly Pick<NamedOption, "id">[],
+): PriceRule | null {
+  const usable = (id: string) => priceLists.some((l) => l.id === id) && priceOn(product, id) !== undefined;
+  if (!usable(sourcePriceListId)) return null;
   const wanted = quantityMilli(quantity);
   let best: PriceRule | null = null;
   let bestMilli = -1;
   for (const rule of rules) {
     if (!rule.active || rule.productId !== product.id || rule.sourcePriceListId !== sourcePriceListId) continue;
-    if (!rule.targetPriceListId || !Number.isFinite(rule.minimumQuantity) || rule.minimumQuantity < 0) continue;
+    if (!Number.isFinite(rule.minimumQuantity) || rule.minimumQuantity < 0) continue;
     const minimum = quantityMilli(rule.minimumQuantity);
-    if (minimum > wanted || minimum <= bestMilli) continue;
+    if (minimum > wanted || minimum <= bestMilli || !usable(rule.targetPriceListId)) continue;
     best = rule;
     bestMilli = minimum;
   }

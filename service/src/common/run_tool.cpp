@@ -1,4 +1,4 @@
-#include "modules/dian/run_tool.h"
+#include "common/run_tool.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,17 +9,14 @@
 
 #include <cstdlib>
 
-namespace qpos::service::dian {
+namespace qpos::service {
 namespace {
 
-// The readers get a bare environment: nothing of the service's own settings
-// (its secrets among them) reaches a program that opens uploaded files.
+// The programs get a bare environment: nothing of the service's own settings
+// (its secrets among them) reaches a program that works on what a user sent.
 std::vector<std::string> tool_environment() {
   const char* path = std::getenv("PATH");
-  std::vector<std::string> env = {std::string("PATH=") + (path && *path ? path : "/usr/local/bin:/usr/bin:/bin"),
-                                  "LC_ALL=C.UTF-8", "OMP_THREAD_LIMIT=1"};
-  if (const char* tessdata = std::getenv("TESSDATA_PREFIX")) env.push_back(std::string("TESSDATA_PREFIX=") + tessdata);
-  return env;
+  return {std::string("PATH=") + (path && *path ? path : "/usr/local/bin:/usr/bin:/bin"), "LC_ALL=C.UTF-8"};
 }
 
 }  // namespace
@@ -92,4 +89,4 @@ Result<std::string> run_tool(const std::vector<std::string>& argv, const ToolLim
   return output;
 }
 
-}  // namespace qpos::service::dian
+}  // namespace qpos::service
