@@ -5,4 +5,5 @@ export * from "./branding";
 export * from "./pageProps";
 export { default as ModuleUnavailablePage } from "./pages/ModuleUnavailablePage";
 export * from "./tasks";
+export * from "./useEscape";
 export * from "./visibility";
