@@ -5,7 +5,7 @@ import type { FeedbackKind } from "./assistantApi";
 import type { PageContext } from "./assistantTypes";
 import { ChatMessageView } from "./ChatMessageView";
 import { CONTEXT_EVENT, OPEN_EVENT } from "./events";
-import { clampLauncher, defaultLauncher, inputHeight, panelBox, readWidgetRecord, writeWidgetRecord, type Point } from "./placement";
+import { clampLauncher, defaultLauncher, inputHeight, NO_RESERVE, panelBox, panelReserve, readWidgetRecord, writeWidgetRecord, type Point, type Reserve } from "./placement";
 import { ReportForm } from "./ReportForm";
 import { statusLook } from "./statusLook";
 import { useAssistantChat } from "./useAssistantChat";
@@ -22,9 +22,12 @@ export interface AssistantWidgetProps {
   module: string;
   hidden: boolean;
   onHiddenChange(hidden: boolean): void;
+  /** The room the shell's content keeps clear beside the open chat. */
+  onReserveChange?(reserve: Reserve): void;
 }
 
-const LAUNCHER = { width: 64, height: 64 };
+// Small enough to sit in the shell's top row, which keeps that corner free.
+const LAUNCHER = { width: 40, height: 40 };
 
 function clock(seconds: number): string {
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, "0")}`;
@@ -53,7 +56,7 @@ function viewport() {
 }
 
 export function AssistantWidget(props: AssistantWidgetProps) {
-  const { hidden, onHiddenChange } = props;
+  const { hidden, onHiddenChange, onReserveChange } = props;
   const [open, setOpen] = useState(false);
   const [draft, setDraft] = useState("");
   const [reporting, setReporting] = useState<{ kind: FeedbackKind; messageId: number | null } | null>(null);
@@ -85,6 +88,14 @@ export function AssistantWidget(props: AssistantWidgetProps) {
   useEffect(() => {
     writeWidgetRecord({ hidden, position: readWidgetRecord().position });
   }, [hidden]);
+
+  // The open chat would cover the page's controls: the shell moves its
+  // content aside instead.
+  const reserve = open && !hidden ? panelReserve(box, view) : NO_RESERVE;
+  useEffect(() => {
+    onReserveChange?.({ left: reserve.left, right: reserve.right });
+  }, [onReserveChange, reserve.left, reserve.right]);
+  useEffect(() => () => onReserveChange?.(NO_RESERVE), [onReserveChange]);
 
   useEffect(() => {
     const onResize = () => setView(viewport());

@@ -8,6 +8,7 @@ export const PANEL_MAX_HEIGHT = 630;
 export const NARROW_PANEL_MAX_HEIGHT = 620;
 export const NARROW_SCREEN = 620;
 export const PANEL_GAP = 16;
+export const LAUNCHER_RIGHT_INSET = 16;
 
 export interface Point {
   x: number;
@@ -57,9 +58,9 @@ export function clampLauncher(point: Point, launcher: Size, viewport: Size): Poi
   };
 }
 
-/** Bottom-right corner, where the launcher sits until it is moved. */
+/** Right end of the shell's top row, a corner the shell keeps free, where the launcher sits until it is moved. */
 export function defaultLauncher(launcher: Size, viewport: Size): Point {
-  return clampLauncher({ x: viewport.width - launcher.width - 24, y: viewport.height - launcher.height - 24 }, launcher, viewport);
+  return clampLauncher({ x: viewport.width - launcher.width - LAUNCHER_RIGHT_INSET, y: VIEWPORT_MARGIN }, launcher, viewport);
 }
 
 export interface PanelBox {
@@ -84,6 +85,20 @@ export function panelBox(launcher: Point & Size, viewport: Size): PanelBox {
   const left = Math.min(viewport.width - sideMargin - width, Math.max(sideMargin, wanted));
   const top = placeAbove ? launcher.y - PANEL_GAP - maxHeight : launcher.y + launcher.height + PANEL_GAP;
   return { left, top, width, maxHeight };
+}
+
+/** Room, from each edge of the viewport, that the content beside the open panel keeps clear (0 on the other side). */
+export interface Reserve {
+  left: number;
+  right: number;
+}
+
+export const NO_RESERVE: Reserve = { left: 0, right: 0 };
+
+export function panelReserve(box: PanelBox, viewport: Size): Reserve {
+  if (viewport.width <= NARROW_SCREEN) return NO_RESERVE;
+  const onRight = box.left + box.width / 2 > viewport.width / 2;
+  return onRight ? { left: 0, right: viewport.width - box.left + PANEL_GAP } : { left: box.left + box.width + PANEL_GAP, right: 0 };
 }
 
 export const INPUT_MIN_HEIGHT = 23;

@@ -22,6 +22,16 @@ vi.mock("./pageLoaders", () => ({
   loadSaleScreen: async () => ({ default: () => null }),
 }));
 
+// The assistant has its own tests; here it is a stand-in that asks the shell
+// for room as the open chat does.
+vi.mock("../assistant/AssistantWidget", () => ({
+  AssistantWidget: ({ onReserveChange }: { onReserveChange?(reserve: { left: number; right: number }): void }) => (
+    <button type="button" onClick={() => onReserveChange?.({ left: 0, right: 424 })}>
+      Abrir asistente Quarvel AI
+    </button>
+  ),
+}));
+
 const TENANT = "11111111-1111-4111-8111-111111111111";
 let network: FakeNetwork;
 let modules: Record<string, boolean>;
@@ -322,5 +332,17 @@ describe("the tab row", () => {
     expect(screen.getByRole("button", { name: "Ver pestañas anteriores" })).toBeDisabled();
     sizes.mockRestore();
     width.mockRestore();
+  });
+});
+
+describe("the assistant over the shell", () => {
+  it("makes room for the open chat and follows the sidebar's toggle", async () => {
+    const { user } = renderShell();
+    const shell = document.querySelector<HTMLElement>(".app-shell")!;
+    expect(shell.dataset.assistant).toBe("shown");
+    await user.click(await screen.findByRole("button", { name: "Abrir asistente Quarvel AI" }));
+    expect(shell.style.getPropertyValue("--assistant-reserve-right")).toBe("424px");
+    await user.click(screen.getByRole("button", { name: "Ocultar Quarvel AI" }));
+    expect(shell.dataset.assistant).toBe("hidden");
   });
 });

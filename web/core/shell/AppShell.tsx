@@ -1,6 +1,7 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useState, type CSSProperties } from "react";
 import { AccountDialog } from "../account/AccountDialog";
 import { AssistantNudge } from "../assistant/AssistantNudge";
+import { NO_RESERVE, type Reserve } from "../assistant/placement";
 import type { AppSession, SignOut } from "../auth/authTypes";
 import { useCloudSync } from "../sync/cloudSyncEnablement";
 import { useSyncSnapshot } from "../sync/useSyncSnapshot";
@@ -52,6 +53,7 @@ export function AppShell({ session, signOut }: AppShellProps) {
   const snapshot = useSyncSnapshot(tenantId);
   useCloudSync({ tenantId, isOfflineSession: session.isOfflineSession });
   const assistant = useAssistantToggle();
+  const [assistantReserve, setAssistantReserve] = useState<Reserve>(NO_RESERVE);
 
   const [tabs, setTabs] = useState<ShellTabs>(() => ({ ...initialTabs(), orders: {} }));
   const [question, setQuestion] = useState<TaskId | null>(null);
@@ -114,13 +116,17 @@ export function AppShell({ session, signOut }: AppShellProps) {
   const groups = useMemo(() => sidebarGroups({ fullAccess, role, modules, creditEnabled }), [fullAccess, role, modules, creditEnabled]);
   const menuTasks = useMemo(() => visibleTasks(access), [access]);
   const shown = displayedBranding(branding);
-  const style = brandingCustomProperties(shown) as CSSProperties;
+  const style = {
+    ...brandingCustomProperties(shown),
+    "--assistant-reserve-left": `${assistantReserve.left}px`,
+    "--assistant-reserve-right": `${assistantReserve.right}px`,
+  } as CSSProperties;
   const isDirection = role === "owner";
   const activeTask = activeTab ? taskById(activeTab.taskId) : null;
   const assistantPage = useMemo(() => (activeTask ? { page_id: activeTask.id, page_label: activeTask.label } : null), [activeTask]);
 
   return (
-    <div className="app-shell" style={style} data-tenant={tenantId}>
+    <div className="app-shell" style={style} data-tenant={tenantId} data-assistant={assistant ? (assistant.hidden ? "hidden" : "shown") : undefined}>
       <Sidebar
         tenantName={tenantName}
         branding={shown}
@@ -199,6 +205,7 @@ export function AppShell({ session, signOut }: AppShellProps) {
             module={activeTask?.module ?? ""}
             hidden={assistant.hidden}
             onHiddenChange={assistant.setHidden}
+            onReserveChange={setAssistantReserve}
           />
         </Suspense>
       ) : null}
