@@ -22,6 +22,8 @@ export interface AssistantWidgetProps {
   module: string;
   hidden: boolean;
   onHiddenChange(hidden: boolean): void;
+  /** Where the shell begins below the window's top (a bar above it); the launcher waits in its top row. */
+  topInset?: number;
   /** The room the shell's content keeps clear beside the open chat. */
   onReserveChange?(reserve: Reserve): void;
 }
@@ -60,7 +62,8 @@ export function AssistantWidget(props: AssistantWidgetProps) {
   const [open, setOpen] = useState(false);
   const [draft, setDraft] = useState("");
   const [reporting, setReporting] = useState<{ kind: FeedbackKind; messageId: number | null } | null>(null);
-  const [position, setPosition] = useState<Point>(() => readWidgetRecord().position ?? defaultLauncher(LAUNCHER, viewport()));
+  // Null until the launcher is moved: it then follows the shell's corner.
+  const [position, setPosition] = useState<Point | null>(() => readWidgetRecord().position);
   const [view, setView] = useState(viewport);
   const [published, setPublished] = useState<PageContext | null>(null);
   const input = useRef<HTMLTextAreaElement | null>(null);
@@ -82,7 +85,7 @@ export function AssistantWidget(props: AssistantWidgetProps) {
     },
   });
 
-  const place = clampLauncher(position, LAUNCHER, view);
+  const place = clampLauncher(position ?? defaultLauncher(LAUNCHER, view, props.topInset ?? 0), LAUNCHER, view);
   const box = panelBox({ ...place, ...LAUNCHER }, view);
 
   useEffect(() => {
@@ -157,7 +160,7 @@ export function AssistantWidget(props: AssistantWidgetProps) {
     drag.current = null;
     if (!d?.moved) return false;
     setPosition((current) => {
-      const kept = clampLauncher(current, LAUNCHER, viewport());
+      const kept = clampLauncher(current ?? d.origin, LAUNCHER, viewport());
       writeWidgetRecord({ hidden: hiddenRef.current, position: kept });
       return kept;
     });

@@ -58,9 +58,9 @@ export function clampLauncher(point: Point, launcher: Size, viewport: Size): Poi
   };
 }
 
-/** Right end of the shell's top row, a corner the shell keeps free, where the launcher sits until it is moved. */
-export function defaultLauncher(launcher: Size, viewport: Size): Point {
-  return clampLauncher({ x: viewport.width - launcher.width - LAUNCHER_RIGHT_INSET, y: VIEWPORT_MARGIN }, launcher, viewport);
+/** Right end of the shell's top row (the shell starting `top` px down the window), a corner the shell keeps free, where the launcher sits until it is moved. */
+export function defaultLauncher(launcher: Size, viewport: Size, top = 0): Point {
+  return clampLauncher({ x: viewport.width - launcher.width - LAUNCHER_RIGHT_INSET, y: top + VIEWPORT_MARGIN }, launcher, viewport);
 }
 
 export interface PanelBox {

@@ -1,4 +1,4 @@
-import { lazy, Suspense, useCallback, useEffect, useMemo, useState, type CSSProperties } from "react";
+import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { AccountDialog } from "../account/AccountDialog";
 import { AssistantNudge } from "../assistant/AssistantNudge";
 import { NO_RESERVE, type Reserve } from "../assistant/placement";
@@ -43,6 +43,28 @@ function withoutClosedOrders(state: ShellTabs, next: TabsState): ShellTabs {
   return { ...next, orders };
 }
 
+// How far down the window the shell starts (a bar above it, such as the
+// business switcher), so the assistant's launcher waits in the shell's own top
+// row.
+function useShellTop() {
+  const ref = useRef<HTMLDivElement | null>(null);
+  const [top, setTop] = useState(0);
+  useLayoutEffect(() => {
+    const element = ref.current;
+    if (!element) return undefined;
+    const measure = () => setTop(Math.max(0, Math.round(element.getBoundingClientRect().top)));
+    measure();
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
+    observer?.observe(element);
+    window.addEventListener("resize", measure);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener("resize", measure);
+    };
+  }, []);
+  return { ref, top };
+}
+
 export function AppShell({ session, signOut }: AppShellProps) {
   const { tenantId, tenantName, role, isSuperAdmin } = session;
   const fullAccess = hasFullAccess(role, isSuperAdmin);
@@ -54,6 +76,7 @@ export function AppShell({ session, signOut }: AppShellProps) {
   useCloudSync({ tenantId, isOfflineSession: session.isOfflineSession });
   const assistant = useAssistantToggle();
   const [assistantReserve, setAssistantReserve] = useState<Reserve>(NO_RESERVE);
+  const shellTop = useShellTop();
 
   const [tabs, setTabs] = useState<ShellTabs>(() => ({ ...initialTabs(), orders: {} }));
   const [question, setQuestion] = useState<TaskId | null>(null);
@@ -126,7 +149,7 @@ export function AppShell({ session, signOut }: AppShellProps) {
   const assistantPage = useMemo(() => (activeTask ? { page_id: activeTask.id, page_label: activeTask.label } : null), [activeTask]);
 
   return (
-    <div className="app-shell" style={style} data-tenant={tenantId} data-assistant={assistant ? (assistant.hidden ? "hidden" : "shown") : undefined}>
+    <div ref={shellTop.ref} className="app-shell" style={style} data-tenant={tenantId} data-assistant={assistant ? (assistant.hidden ? "hidden" : "shown") : undefined}>
       <Sidebar
         tenantName={tenantName}
         branding={shown}
@@ -205,6 +228,7 @@ export function AppShell({ session, signOut }: AppShellProps) {
             module={activeTask?.module ?? ""}
             hidden={assistant.hidden}
             onHiddenChange={assistant.setHidden}
+            topInset={shellTop.top}
             onReserveChange={setAssistantReserve}
           />
         </Suspense>

@@ -3,6 +3,7 @@ import path from "node:path";
 import { chromium } from "playwright-core";
 import { chromiumPath } from "./binaries.mjs";
 import { artifactsDir } from "./paths.mjs";
+import { WELCOME_SEEN_SCRIPT } from "./welcomeSeen.mjs";
 
 export { artifactsDir } from "./paths.mjs";
 
@@ -28,8 +29,11 @@ export async function launchBrowser() {
   });
 }
 
-export async function newPage(browser, baseURL, viewport = { width: 1440, height: 900 }) {
+// `welcome`: true leaves the assistant's first welcome to open as it does
+// for a new browser; otherwise the business counts as welcomed.
+export async function newPage(browser, baseURL, viewport = { width: 1440, height: 900 }, { welcome = false } = {}) {
   const context = await browser.newContext({ baseURL, viewport, locale: "es-CO", timezoneId: "America/Bogota" });
+  if (!welcome) await context.addInitScript(WELCOME_SEEN_SCRIPT);
   const page = await context.newPage();
   return { context, page };
 }

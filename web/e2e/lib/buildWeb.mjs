@@ -6,7 +6,7 @@ import { freePort } from "./service.mjs";
 
 // The deployment settings of a run: the POS service and the sign-in service
 // are the local service on `port`; `overrides` change other settings for one
-// test file (the assistant, off in the local settings, turned on).
+// test file.
 function settingsFor(port, overrides = {}) {
   const base = JSON.parse(readFileSync(path.join(repoDir, "config", "local.json"), "utf8"));
   const origin = `http://127.0.0.1:${port}`;

@@ -83,13 +83,13 @@ export function useCounter(settings) {
     get url() {
       return counter.url;
     },
-    newPage(viewport) {
-      return newPage(counter.browser, counter.url, viewport);
+    newPage(viewport, options) {
+      return newPage(counter.browser, counter.url, viewport, options);
     },
     // Every test is a fresh launch: a new browser context has no window
-    // session.
-    async launch(viewport) {
-      const opened = await newPage(counter.browser, counter.url, viewport);
+    // session. `options` as newPage takes them.
+    async launch(viewport, options) {
+      const opened = await newPage(counter.browser, counter.url, viewport, options);
       await opened.page.goto("/");
       await opened.page.getByRole("heading", { name: "Abre tu caja" }).waitFor();
       return opened;

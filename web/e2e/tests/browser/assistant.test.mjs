@@ -8,8 +8,9 @@ import { describe, it } from "node:test";
 import { screenshot } from "../../lib/browser.mjs";
 import { signIn, useCounter, waitForShell } from "../../lib/counterHarness.mjs";
 
-// The assistant is off in the local settings; this file builds it in.
-const counter = useCounter({ assistantEnabled: true });
+const counter = useCounter();
+// Each test is a browser that has not welcomed the business yet.
+const launch = (viewport) => counter.launch(viewport, { welcome: true });
 
 function bogotaToday() {
   return new Intl.DateTimeFormat("en-CA", { timeZone: "America/Bogota", year: "numeric", month: "2-digit", day: "2-digit" }).format(new Date());
@@ -58,7 +59,7 @@ async function openChat(page) {
 
 describe("support assistant", () => {
   it("answers today's sales, writes the workbook, speaks a reply and takes a problem report", async () => {
-    const { context, page } = await counter.launch({ width: 1440, height: 900 });
+    const { context, page } = await launch({ width: 1440, height: 900 });
     await signIn(page, "dueno");
     await waitForShell(page);
     // The first visit of a business opens the chat with its welcome.
@@ -130,7 +131,7 @@ describe("support assistant", () => {
   });
 
   it("shows the widget and a help strip at 1024x700", async () => {
-    const { context, page } = await counter.launch({ width: 1024, height: 700 });
+    const { context, page } = await launch({ width: 1024, height: 700 });
     await signIn(page, "dueno");
     await waitForShell(page);
     // A new browser has not welcomed this business yet.
