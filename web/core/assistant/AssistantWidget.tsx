@@ -5,7 +5,7 @@ import type { FeedbackKind } from "./assistantApi";
 import type { PageContext } from "./assistantTypes";
 import { ChatMessageView } from "./ChatMessageView";
 import { CONTEXT_EVENT, OPEN_EVENT } from "./events";
-import { clampLauncher, defaultLauncher, inputHeight, NO_RESERVE, panelBox, panelReserve, readWidgetRecord, writeWidgetRecord, type Point, type Reserve } from "./placement";
+import { clampLauncher, defaultLauncher, inputHeight, NO_RESERVE, panelBox, panelReserve, readWidgetRecord, VIEWPORT_MARGIN, writeWidgetRecord, type Point, type Reserve } from "./placement";
 import { ReportForm } from "./ReportForm";
 import { statusLook } from "./statusLook";
 import { useAssistantChat } from "./useAssistantChat";
@@ -195,7 +195,7 @@ export function AssistantWidget(props: AssistantWidgetProps) {
 
   if (hidden) {
     return (
-      <button type="button" className="assistant-side-tab" onClick={() => onHiddenChange(false)}>
+      <button type="button" className="assistant-side-tab" style={{ top: (props.topInset ?? 0) + VIEWPORT_MARGIN }} onClick={() => onHiddenChange(false)}>
         Volver a mostrar Quarvel AI
       </button>
     );
