@@ -254,7 +254,7 @@ TEST_F(SetupEndpoint, LimitsAttemptsPerAddressAndInTotal) {
   EXPECT_EQ(create(bad).status, 400) << "an hour later the address may try again";
 
   // Many addresses together reach the limit of the whole service.
-  for (int i = 2; i < setup::kAttemptsInTotal; ++i) {
+  for (int i = 1; i < setup::kAttemptsInTotal; ++i) {
     remote_address_ = "10.8." + std::to_string(i / 200) + "." + std::to_string(i % 200);
     ASSERT_EQ(create(bad).status, 400) << i;
   }
