@@ -47,7 +47,7 @@ describe("the RUT's fields from its text", () => {
       "OCR text: table rules, no accents, upper case, no dot after the number",
       COMPANY_RUT.replace(/(\d)\. /g, "$1 ").replace(/Número/g, "NUMERO").replace(/Razón/g, "RAZON").replace(/Dirección/g, "DIRECCION")
         .replace(/ 36 /, " | 36 ").replace(/ 41 /, " ___ 41 ").replace(/Ciudad\/Municipio/, "CIUDAD / MUNICIPIO"),
-      { ...COMPANY, legalName: "PANADERÍA DOÑA ANA S.A.S", address: "CL 10 5 20" },
+      COMPANY,
     ],
     [
       "spaced box digits in a text value, of which the last one stays",
