@@ -6,3 +6,4 @@ export * from "./pageProps";
 export { default as ModuleUnavailablePage } from "./pages/ModuleUnavailablePage";
 export * from "./tasks";
 export * from "./visibility";
+export { SETUP_COMPLETED_KEY, SETUP_DRAFT_KEY, SETUP_STEP_KEY } from "./SetupResumeBanner";
