@@ -1,4 +1,5 @@
-import { useRef, useState, type ReactNode } from "react";
+import { useRef, useState } from "react";
+import { Field } from "./Field";
 import { readRut, RUT_TEXTS } from "./rutReader";
 import type { RutFields } from "./rutFields";
 import type { SetupDraft } from "./setupDraft";
@@ -93,16 +94,6 @@ function RutReader({ draft, onChange }: Props) {
         </p>
       )}
     </section>
-  );
-}
-
-function Field({ label, help, children, id }: { label: string; help?: string; id: string; children: ReactNode }) {
-  return (
-    <label className="setup-field" htmlFor={id}>
-      <span>{label}</span>
-      {children}
-      {help && <small className="setup-field__help">{help}</small>}
-    </label>
   );
 }
 

@@ -1,6 +1,7 @@
 // The steps about the daily work: operation, payments, cash, documents and
 // the electronic-invoicing starting point.
 import { QuarvelPrintFooter } from "../../core/sale";
+import { Field } from "./Field";
 import { CREDIT_TERMS, PAYMENT_METHODS, type SetupDraft } from "./setupDraft";
 
 interface Props {
@@ -22,20 +23,15 @@ export function OperationStep({ draft, onChange }: Props) {
   return (
     <div className="setup-step-body">
       <div className="setup-grid">
-        <label className="setup-field">
-          <span>Primera sucursal *</span>
-          <input autoFocus placeholder="Ej. Principal" value={draft.branchName} onChange={(e) => onChange({ branchName: e.target.value })} />
-          <small className="setup-field__help">Luego podrás agregar todas las que necesites.</small>
-        </label>
-        <label className="setup-field">
-          <span>Primera bodega *</span>
-          <input placeholder="Ej. Bodega principal" value={draft.warehouseName} onChange={(e) => onChange({ warehouseName: e.target.value })} />
-          <small className="setup-field__help">Donde inicia el inventario de esta sede.</small>
-        </label>
-        <label className="setup-field">
-          <span>Primer vendedor (opcional)</span>
-          <input placeholder="Déjalo vacío si por ahora vendes tú" value={draft.sellerName} onChange={(e) => onChange({ sellerName: e.target.value })} />
-        </label>
+        <Field id="setup-branchName" label="Primera sucursal *" help="Luego podrás agregar todas las que necesites.">
+          <input id="setup-branchName" autoFocus placeholder="Ej. Principal" value={draft.branchName} onChange={(e) => onChange({ branchName: e.target.value })} />
+        </Field>
+        <Field id="setup-warehouseName" label="Primera bodega *" help="Donde inicia el inventario de esta sede.">
+          <input id="setup-warehouseName" placeholder="Ej. Bodega principal" value={draft.warehouseName} onChange={(e) => onChange({ warehouseName: e.target.value })} />
+        </Field>
+        <Field id="setup-sellerName" label="Primer vendedor (opcional)">
+          <input id="setup-sellerName" placeholder="Déjalo vacío si por ahora vendes tú" value={draft.sellerName} onChange={(e) => onChange({ sellerName: e.target.value })} />
+        </Field>
       </div>
       <div className="setup-note">
         <strong>Simple desde el primer día</strong>
@@ -75,16 +71,15 @@ export function PaymentsStep({ draft, onChange }: Props) {
         </span>
       </label>
       {draft.creditEnabled && (
-        <label className="setup-field">
-          <span>Plazo inicial</span>
-          <select value={draft.creditTermDays} onChange={(e) => onChange({ creditTermDays: e.target.value })}>
+        <Field id="setup-creditTermDays" label="Plazo inicial">
+          <select id="setup-creditTermDays" value={draft.creditTermDays} onChange={(e) => onChange({ creditTermDays: e.target.value })}>
             {CREDIT_TERMS.map((days) => (
               <option key={days} value={days}>
                 {days} días
               </option>
             ))}
           </select>
-        </label>
+        </Field>
       )}
     </div>
   );
@@ -98,15 +93,13 @@ export function CashStep({ draft, onChange }: Props) {
         <Choice name="cashRule" checked={draft.cashRule === "shift"} title="Por cada turno" text="Cada responsable recibe y entrega su propia caja. Recomendado para mantener las cuentas claras." onSelect={() => onChange({ cashRule: "shift" })} />
         <Choice name="cashRule" checked={draft.cashRule === "daily"} title="Una vez al día" text="Una sola apertura al comenzar y un cierre al terminar el día." onSelect={() => onChange({ cashRule: "daily" })} />
       </fieldset>
-      <label className="setup-field">
-        <span>Base inicial aproximada</span>
+      <Field id="setup-initialCashBalance" label="Base inicial aproximada" help="En la activación real este valor requerirá autorización del Propietario.">
         <span className="setup-money">
           <span aria-hidden="true">$</span>
-          <input inputMode="numeric" value={draft.initialCashBalance} onChange={(e) => onChange({ initialCashBalance: e.target.value.replace(/\D/g, "") })} />
+          <input id="setup-initialCashBalance" inputMode="numeric" value={draft.initialCashBalance} onChange={(e) => onChange({ initialCashBalance: e.target.value.replace(/\D/g, "") })} />
           <span aria-hidden="true">COP</span>
         </span>
-        <small className="setup-field__help">En la activación real este valor requerirá autorización del Propietario.</small>
-      </label>
+      </Field>
     </div>
   );
 }
@@ -120,18 +113,15 @@ export function DocumentsStep({ draft, onChange }: Props) {
           <Choice name="printFormat" checked={draft.printFormat === "ticket"} title="Ticket 80 mm" text="Rápido y compacto para impresora térmica." onSelect={() => onChange({ printFormat: "ticket" })} />
           <Choice name="printFormat" checked={draft.printFormat === "letter"} title="Carta" text="Documento amplio para imprimir o guardar en PDF." onSelect={() => onChange({ printFormat: "letter" })} />
         </fieldset>
-        <label className="setup-field">
-          <span>Mensaje para tus clientes</span>
-          <textarea rows={3} maxLength={140} value={draft.invoiceMessage} onChange={(e) => onChange({ invoiceMessage: e.target.value })} />
-        </label>
-        <label className="setup-field">
-          <span>Página web</span>
-          <input placeholder="www.tunegocio.co" value={draft.website} onChange={(e) => onChange({ website: e.target.value })} />
-        </label>
-        <label className="setup-field">
-          <span>Redes sociales</span>
-          <input placeholder="@tunegocio" value={draft.socialMedia} onChange={(e) => onChange({ socialMedia: e.target.value })} />
-        </label>
+        <Field id="setup-invoiceMessage" label="Mensaje para tus clientes">
+          <textarea id="setup-invoiceMessage" rows={3} maxLength={140} value={draft.invoiceMessage} onChange={(e) => onChange({ invoiceMessage: e.target.value })} />
+        </Field>
+        <Field id="setup-website" label="Página web">
+          <input id="setup-website" placeholder="www.tunegocio.co" value={draft.website} onChange={(e) => onChange({ website: e.target.value })} />
+        </Field>
+        <Field id="setup-socialMedia" label="Redes sociales">
+          <input id="setup-socialMedia" placeholder="@tunegocio" value={draft.socialMedia} onChange={(e) => onChange({ socialMedia: e.target.value })} />
+        </Field>
       </div>
       <aside className={`setup-preview setup-preview--${draft.printFormat}`} aria-label="Vista previa">
         <p className="setup-preview__kicker">Vista previa</p>

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { Field } from "./Field";
 import { MAX_SETUP_USERS, newSetupUser, normaliseEmail, normaliseUsername, repeatedIdentities, type SetupRole, type SetupUser } from "./setupDraft";
 
 interface Props {
@@ -29,41 +30,29 @@ function UserCard({ user, index, repeatedName, repeatedEmail, onChange, onRemove
         </button>
       )}
       <div className="setup-grid">
-        <label className="setup-field" htmlFor={id("name")}>
-          <span>Nombre *</span>
+        <Field id={id("name")} label="Nombre *">
           <input id={id("name")} autoFocus={first} placeholder="Ej. Ana Restrepo" value={user.displayName} onChange={(e) => onChange({ displayName: e.target.value })} />
-        </label>
-        <label className="setup-field" htmlFor={id("role")}>
-          <span>Rol *</span>
+        </Field>
+        <Field id={id("role")} label="Rol *">
           <select id={id("role")} value={user.role} disabled={first} onChange={(e) => onChange({ role: e.target.value as SetupRole })}>
             <option value="direction">Dirección</option>
             <option value="operator">Operador POS</option>
           </select>
-        </label>
-        <label className="setup-field" htmlFor={id("username")}>
-          <span>Nombre de usuario *</span>
-          <input id={id("username")} placeholder="Ej. ana.caja" autoComplete="off" value={user.username} aria-invalid={repeatedName || undefined} onChange={(e) => onChange({ username: e.target.value })} />
-          <small className={repeatedName ? "setup-field__error" : "setup-field__help"}>
-            {repeatedName ? "Este nombre de usuario está repetido." : "Será su acceso rápido al POS."}
-          </small>
-        </label>
-        <label className="setup-field" htmlFor={id("email")}>
-          <span>Correo *</span>
-          <input id={id("email")} type="email" placeholder="ana@tunegocio.co" autoComplete="off" value={user.email} aria-invalid={repeatedEmail || undefined} onChange={(e) => onChange({ email: e.target.value })} />
-          <small className={repeatedEmail ? "setup-field__error" : "setup-field__help"}>
-            {repeatedEmail ? "Este correo está repetido." : "Sirve para ingresar y recuperar la contraseña."}
-          </small>
-        </label>
-        <label className="setup-field" htmlFor={id("password")}>
-          <span>Contraseña *</span>
+        </Field>
+        <Field id={id("username")} label="Nombre de usuario *" help="Será su acceso rápido al POS." error={repeatedName ? "Este nombre de usuario está repetido." : undefined}>
+          <input id={id("username")} placeholder="Ej. ana.caja" autoComplete="off" value={user.username} aria-invalid={repeatedName || undefined} aria-describedby={`${id("username")}-note`} onChange={(e) => onChange({ username: e.target.value })} />
+        </Field>
+        <Field id={id("email")} label="Correo *" help="Sirve para ingresar y recuperar la contraseña." error={repeatedEmail ? "Este correo está repetido." : undefined}>
+          <input id={id("email")} type="email" placeholder="ana@tunegocio.co" autoComplete="off" value={user.email} aria-invalid={repeatedEmail || undefined} aria-describedby={`${id("email")}-note`} onChange={(e) => onChange({ email: e.target.value })} />
+        </Field>
+        <Field id={id("password")} label="Contraseña *" help="Elige una que recuerdes. No la guardamos en el setup.">
           <span className="setup-password">
-            <input id={id("password")} type={shown ? "text" : "password"} placeholder="Mínimo 6 caracteres" autoComplete="new-password" value={user.password} onChange={(e) => onChange({ password: e.target.value })} />
+            <input id={id("password")} type={shown ? "text" : "password"} placeholder="Mínimo 6 caracteres" autoComplete="new-password" value={user.password} aria-describedby={`${id("password")}-note`} onChange={(e) => onChange({ password: e.target.value })} />
             <button type="button" className="setup-link-button" aria-label={`${shown ? "Ocultar" : "Ver"} contraseña de ${who}`} onClick={() => setShown(!shown)}>
               {shown ? "Ocultar" : "Ver"}
             </button>
           </span>
-          <small className="setup-field__help">Elige una que recuerdes. No la guardamos en el setup.</small>
-        </label>
+        </Field>
       </div>
       <p className="setup-user__note">
         {user.role === "direction" ? "Gestionará el tenant y tendrá acceso a Torvane BETA." : "Trabajará en el POS: ventas, caja y operación diaria."}
