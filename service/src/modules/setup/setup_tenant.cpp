@@ -63,7 +63,9 @@ TenantSetup tenant_of(const SetupRequest& r, const std::vector<User>& users) {
   t.branches = {option(r.branch_name, true)};
   t.locations = {option(r.warehouse_name, true)};
   t.price_lists = {option("Precio público", true)};
-  if (!r.seller_name.empty()) t.sellers = {option(r.seller_name, true)};
+  // The counter sells only with a seller: without one named, whoever leads
+  // the business sells ("Déjalo vacío si por ahora vendes tú").
+  t.sellers = {option(r.seller_name.empty() ? r.users.front().display_name : r.seller_name, true)};
   for (const auto& name : r.payment_methods) t.payment_methods.push_back(option(name, name == "Efectivo"));
   if (!t.payment_methods.empty() && r.payment_methods.front() != "Efectivo" &&
       std::find(r.payment_methods.begin(), r.payment_methods.end(), "Efectivo") == r.payment_methods.end())

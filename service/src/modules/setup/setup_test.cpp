@@ -103,6 +103,16 @@ TEST_F(SetupEndpoint, CreatesTheBusinessAndSignsInItsFirstUser) {
   EXPECT_EQ(doc["billingProfile"]["documentFooter"], "¡Gracias por tu compra! Vuelve pronto.");
   EXPECT_EQ(pos("GET", "/v1/commercial/bootstrap", owner, tenant_id("Tienda Demo")).status, 403);
 
+  // Without a seller named, the one who leads the business sells.
+  json alone = valid_body();
+  alone["sellerName"] = "";
+  alone["users"] = {user("Marta Gómez", "marta", "marta@otra.co", "direction")};
+  auto other = json_of(create(alone));
+  Session marta{other["session"]["accessToken"], other["session"]["refreshToken"], ""};
+  auto sellers = json_of(pos("GET", "/v1/commercial/bootstrap", marta, other["tenantId"]))["sellers"];
+  ASSERT_EQ(sellers.size(), 1u);
+  EXPECT_EQ(sellers[0]["name"], "Marta Gómez");
+
   // The opening balance is set, so the first shift opens without another authorisation.
   const std::string branch = doc["branches"][0]["id"];
   auto cash = json_of(pos("GET", "/v1/cash-register/status?branchId=" + branch, owner, tenant));
