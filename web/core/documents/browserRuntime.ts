@@ -15,7 +15,7 @@ export const browserRuntime: ReaderRuntime = {
     pdfjs.GlobalWorkerOptions.workerSrc = pdfWorkerUrl;
     return {
       getDocument: (params) => pdfjs.getDocument(params) as unknown as ReturnType<PdfLibrary["getDocument"]>,
-      options: { wasmUrl: `${ASSETS}pdf/`, useSystemFonts: false, enableXfa: false },
+      options: { wasmUrl: `${ASSETS}pdf/` },
     };
   },
 

@@ -1,6 +1,7 @@
 // @vitest-environment node
 // The real readers on documents the test makes: a PDF set by groff, the same
-// page as a PNG and as a scanned PDF without a text layer.
+// page as PNG, JPEG and TIFF pictures and as a scanned PDF without a text
+// layer.
 import { describe, expect, it } from "vitest";
 import { fileOf, makeDocuments, readDocumentTextOnNode as read } from "../testing/documentReaders";
 import { DocumentReadError } from "./errors";
@@ -14,6 +15,8 @@ describe("reading a document's text", () => {
   it.each([
     ["a PDF's text layer", fileOf(made.pdf, "Resolución.PDF"), "pdf_text", "pdf"],
     ["a PNG through Spanish OCR", fileOf(made.png, "foto.png", "image/png"), "ocr", "ocr"],
+    ["a JPEG named in capitals", fileOf(made.jpeg, "FOTO.JPEG"), "ocr", "ocr"],
+    ["a TIFF scan", fileOf(made.tiff, "escaneo.tif", "image/tiff"), "ocr", "ocr"],
     ["a scanned PDF through OCR of its rendered page", fileOf(made.scannedPdf, "escaneo.pdf"), "ocr", "ocr"],
     ["a nameless PDF by its type", new Blob([made.pdf as BlobPart], { type: "application/pdf" }), "pdf_text", "pdf"],
   ] as const)("reads %s", async (_what, file, method, stage) => {

@@ -39,8 +39,10 @@ export function fileOf(bytes: Uint8Array | string, name: string, type = ""): Fil
 export interface MadeDocuments {
   /** The text set by groff: a PDF with a text layer. */
   pdf: Uint8Array;
-  /** Its first page rendered at 200 dpi by pdftoppm. */
+  /** Its first page rendered at 200 dpi by pdftoppm, as PNG, JPEG and TIFF. */
   png: Uint8Array;
+  jpeg: Uint8Array;
+  tiff: Uint8Array;
   /** The same page as a picture inside a PDF: a scan, without a text layer. */
   scannedPdf: Uint8Array;
 }
@@ -54,12 +56,16 @@ export function makeDocuments(text: string): MadeDocuments {
     const pdf = execFileSync("groff", ["-Kutf8", "-Tpdf", source], { maxBuffer: 16 << 20 });
     const pdfPath = path.join(dir, "page.pdf");
     writeFileSync(pdfPath, pdf);
-    execFileSync("pdftoppm", ["-r", "200", "-png", "-singlefile", pdfPath, path.join(dir, "page")]);
-    execFileSync("pdftoppm", ["-r", "200", "-gray", "-singlefile", pdfPath, path.join(dir, "page")]);
+    const page = path.join(dir, "page");
+    for (const format of [["-png"], ["-jpeg"], ["-tiff", "-tiffcompression", "lzw"], ["-gray"]])
+      execFileSync("pdftoppm", ["-r", "200", ...format, "-singlefile", pdfPath, page]);
+    const bytes = (extension: string) => new Uint8Array(readFileSync(`${page}.${extension}`));
     return {
       pdf: new Uint8Array(pdf),
-      png: new Uint8Array(readFileSync(path.join(dir, "page.png"))),
-      scannedPdf: pdfOfGrayImage(readFileSync(path.join(dir, "page.pgm")), 200),
+      png: bytes("png"),
+      jpeg: bytes("jpg"),
+      tiff: bytes("tif"),
+      scannedPdf: pdfOfGrayImage(readFileSync(`${page}.pgm`), 200),
     };
   } finally {
     rmSync(dir, { recursive: true, force: true });

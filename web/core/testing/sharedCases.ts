@@ -37,6 +37,20 @@ export interface PurchaseFigureCases {
   withholdings: Array<{ baseCop: number; percentage: number; valueCop: number }>;
 }
 
+export interface ResolutionFieldsCase {
+  name: string;
+  text: string;
+  fileName: string;
+  fields: {
+    authorizationNumber: string | null;
+    prefix: string | null;
+    rangeFrom: number | null;
+    rangeTo: number | null;
+    validFrom: string | null;
+    validUntil: string | null;
+  } | null;
+}
+
 interface CaseFiles {
   sale_totals: { cases: SaleTotalsCase[] };
   price_rules: PriceRuleCases;
@@ -44,6 +58,7 @@ interface CaseFiles {
   purchase_figures: PurchaseFigureCases;
   money_text: { shown: Array<{ amountCop: number; text: string }> };
   quantity_text: { numbers: Array<{ quantity: number; milli: number | null }> };
+  resolution_fields: { cases: ResolutionFieldsCase[] };
 }
 
 const files = import.meta.glob("../../../testdata/cases/*.json", { eager: true, import: "default" });

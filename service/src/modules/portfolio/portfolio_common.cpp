@@ -10,6 +10,12 @@
 namespace qpos::service::portfolio {
 using nlohmann::json;
 
+std::string credit_method_id(sql::Db& db, const std::string& tenant_id) {
+  sql::Stmt c(db, "SELECT json_extract(credit_settings, '$.paymentMethodId') FROM tenant_settings WHERE tenant_id = ?1");
+  c.bind(1, tenant_id);
+  return c.step() && !c.is_null(0) ? c.text(0) : std::string();
+}
+
 std::optional<RealPaymentMethod> real_payment_method(sql::Db& db, const std::string& tenant_id,
                                                      const std::string& method_id) {
   sql::Stmt s(db, "SELECT id, name, is_default FROM payment_methods WHERE tenant_id = ?1 AND id = ?2 AND active = 1");
@@ -17,10 +23,7 @@ std::optional<RealPaymentMethod> real_payment_method(sql::Db& db, const std::str
   if (!s.step()) return std::nullopt;
   RealPaymentMethod m{s.text(0), s.text(1), "other"};
   const bool is_default = s.integer(2) != 0;
-  sql::Stmt c(db, "SELECT json_extract(credit_settings, '$.paymentMethodId') FROM tenant_settings WHERE tenant_id = ?1");
-  c.bind(1, tenant_id);
-  const std::string credit_method_id = c.step() && !c.is_null(0) ? c.text(0) : std::string();
-  const PaymentRole role = payment_role(m.id, m.name, is_default, credit_method_id);
+  const PaymentRole role = payment_role(m.id, m.name, is_default, credit_method_id(db, tenant_id));
   if (!is_real_money(role)) return std::nullopt;
   if (role == PaymentRole::Cash) m.method_class = "cash";
   return m;
