@@ -280,6 +280,15 @@ export function restoredDraft(): SetupDraft {
     const value = s[key];
     if (value !== undefined && typeof value === typeof defaults[key]) (draft as unknown as Record<string, unknown>)[key] = value;
   }
+  // Choices out of their lists (an edited or damaged draft) keep the defaults.
+  const known: Partial<Record<keyof SetupDraft, readonly string[]>> = {
+    cashRule: ["shift", "daily"],
+    printFormat: ["ticket", "letter"],
+    electronicInvoice: ["activate", "already-active", "later"],
+    creditTermDays: CREDIT_TERMS,
+  };
+  for (const [key, values] of Object.entries(known) as [keyof SetupDraft, readonly string[]][])
+    if (!values.includes(draft[key] as string)) (draft as unknown as Record<string, unknown>)[key] = defaults[key];
   if (Array.isArray(s.paymentMethods)) {
     draft.paymentMethods = s.paymentMethods.filter((m): m is string => (PAYMENT_METHODS as readonly unknown[]).includes(m));
   }
