@@ -114,6 +114,14 @@ describe("the stored draft", () => {
     expect(screen.getAllByText(shown).length).toBeGreaterThan(0);
   });
 
+  it("takes a stored choice only from its list", () => {
+    storeDraft({ ...BUSINESS, cashRule: "weekly", printFormat: "letter", creditTermDays: "20", creditEnabled: true }, "7");
+    render(<TenantSetupPage />);
+    expect(screen.getByText("Caja por turno")).toBeInTheDocument();
+    expect(screen.getByText("Carta")).toBeInTheDocument();
+    expect(screen.getByText("Crédito a 30 días activado")).toBeInTheDocument();
+  });
+
   it("reads older drafts: a login instead of user name and e-mail, or only a contact", () => {
     storeDraft({ users: [{ displayName: "Ana", login: "ana.caja@x.co" }, { displayName: "Luis", login: "luis" }], paymentMethods: ["Tarjeta", "Bitcoin"] }, "0");
     const { unmount } = render(<TenantSetupPage />);
