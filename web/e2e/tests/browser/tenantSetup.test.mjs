@@ -84,6 +84,9 @@ describe("the tenant setup", () => {
     await page.getByLabel("Contraseña *").fill("secreto-ana-1");
     await screenshot(page, "setup-users-1440x900");
     await next(page);
+    const stored = await page.evaluate(() => localStorage.getItem("quarvel-pos-tenant-setup-staging-v1"));
+    assert.match(stored, /ana\.panaderia/);
+    assert.doesNotMatch(stored, /secreto-ana-1/, "the stored draft never holds a password");
 
     await page.getByRole("heading", { name: "Cuéntanos de tu negocio" }).waitFor();
     await page.getByLabel("Seleccionar archivo RUT").setInputFiles(rutPdf());
