@@ -19,6 +19,7 @@
 #include "modules/dian/dian_module.h"
 #include "modules/supplier_accounts/supplier_accounts_module.h"
 #include "modules/commercial/commercial_module.h"
+#include "modules/assistant/assistant_module.h"
 #include "modules/setup/setup_module.h"
 
 namespace qpos::service {
@@ -43,6 +44,7 @@ const std::vector<ServiceModule>& service_modules() {
     m.push_back(dian_module());
     m.push_back(supplier_accounts_module());
     m.push_back(commercial_module());
+    m.push_back(assistant_module());
     m.push_back(setup_module());
     return m;
   }();

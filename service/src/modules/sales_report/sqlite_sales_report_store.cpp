@@ -257,6 +257,13 @@ class SqliteSalesReportStore final : public SalesReportStore {
   }
 
   Result<std::string> report(const ReportReader& reader, const ReportQuery& q) override {
+    auto found = records(reader, q);
+    if (!found) return found.error();
+    const json summary = sales_report::summarise(*found, reader.is_owner);
+    return sales_report::report_answer(*found, summary, reader.is_owner, reader.tenant_id, q.from, q.to);
+  }
+
+  Result<ReportRecords> records(const ReportReader& reader, const ReportQuery& q) override {
     auto db = pool_.acquire();
     sql::Transaction snapshot(*db, false);  // sales and returns of one moment
     if (!q.branch_id.empty() &&
@@ -287,8 +294,7 @@ class SqliteSalesReportStore final : public SalesReportStore {
         return !r.original_sale_id || listed.count(*r.original_sale_id) == 0;
       });
     }
-    const json summary = sales_report::summarise(records, reader.is_owner);
-    return sales_report::report_answer(records, summary, reader.is_owner, reader.tenant_id, q.from, q.to);
+    return records;
   }
 
   Result<json> stock(const std::string& tenant_id) override {
