@@ -3,7 +3,7 @@
 // page as PNG, JPEG and TIFF pictures and as a scanned PDF without a text
 // layer.
 import { describe, expect, it } from "vitest";
-import { fileOf, makeDocuments, readDocumentTextOnNode as read } from "../testing/documentReaders";
+import { fileOf, makeDocuments, passwordProtectedPdf, readDocumentTextOnNode as read } from "../testing/documentReaders";
 import { DocumentReadError } from "./errors";
 import type { ReadProgress } from "./readDocument";
 
@@ -36,6 +36,7 @@ describe("reading a document's text", () => {
 
   it.each([
     ["bytes that are not a PDF", fileOf("<html>hola</html>", "resolucion.pdf"), "invalid_pdf", "El archivo seleccionado no contiene un PDF válido."],
+    ["a PDF that asks for a password", fileOf(passwordProtectedPdf(), "protegido.pdf"), "protected_pdf", "El PDF está protegido con contraseña. Guárdalo sin contraseña e intenta de nuevo."],
     ["an image the OCR engine does not open", new Blob(["x"], { type: "image/heic" }), "unsupported", "Usa un documento en PDF, JPG, PNG, WebP, TIFF o XML."],
     ["a picture that is not one", fileOf("no es una imagen", "foto.jpg"), "unreadable", "No pudimos leer el texto del documento."],
   ] as const)("fails with a Spanish message on %s", async (_what, file, reason, message) => {

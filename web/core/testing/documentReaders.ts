@@ -91,6 +91,28 @@ function pdfOfGrayImage(pgm: Buffer, dpi: number): Uint8Array {
     ]),
     Buffer.concat([Buffer.from(`<< /Length ${draw.length} >>\nstream\n`), draw, Buffer.from("\nendstream")]),
   ];
+  return assemblePdf(objects);
+}
+
+/**
+ * A one-page PDF that asks for a password to open (the standard security
+ * handler, with an owner and a user password neither of which is empty).
+ */
+export function passwordProtectedPdf(): Uint8Array {
+  const bytes = (n: number, seed: number) => Buffer.from(Array.from({ length: n }, (_, i) => (i * 37 + seed) & 0xff)).toString("hex");
+  return assemblePdf(
+    [
+      Buffer.from("<< /Type /Catalog /Pages 2 0 R >>"),
+      Buffer.from("<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
+      Buffer.from("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"),
+      Buffer.from(`<< /Filter /Standard /V 1 /R 2 /O <${bytes(32, 1)}> /U <${bytes(32, 2)}> /P -4 >>`),
+    ],
+    `/Encrypt 4 0 R /ID [<${bytes(16, 3)}> <${bytes(16, 3)}>]`,
+  );
+}
+
+// Numbered objects (the first is the catalogue) with their cross-reference table.
+function assemblePdf(objects: Buffer[], trailer = ""): Uint8Array {
   const parts: Buffer[] = [Buffer.from("%PDF-1.4\n")];
   const offsets: number[] = [];
   let size = parts[0]!.length;
@@ -101,6 +123,6 @@ function pdfOfGrayImage(pgm: Buffer, dpi: number): Uint8Array {
     size += object.length;
   });
   const xref = [`xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`, ...offsets.map((o) => `${String(o).padStart(10, "0")} 00000 n \n`)].join("");
-  parts.push(Buffer.from(`${xref}trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${size}\n%%EOF\n`));
+  parts.push(Buffer.from(`${xref}trailer\n<< /Size ${objects.length + 1} /Root 1 0 R ${trailer}>>\nstartxref\n${size}\n%%EOF\n`));
   return new Uint8Array(Buffer.concat(parts));
 }

@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "common/text.h"
-#include "modules/dian/run_tool.h"
+#include "common/run_tool.h"
 
 namespace qpos::service::assistant {
 namespace {
@@ -72,10 +72,10 @@ Result<std::string> speak(const std::string& text) {
   Turn turn;
   if (!turn.taken) return failure(429, "Hay muchas solicitudes. Espera un momento e intenta de nuevo.");
   // About 1.5 MB of audio per minute of speech; 3 000 characters are a few minutes.
-  dian::ToolLimits limits;
+  ToolLimits limits;
   limits.timeout = std::chrono::milliseconds(20'000);
   limits.max_output_bytes = 24 * 1024 * 1024;
-  auto wav = dian::run_tool({"espeak-ng", "-v", "es-419", "-s", "160", "--stdout", "--", spoken}, limits);
+  auto wav = run_tool({"espeak-ng", "-v", "es-419", "-s", "160", "--stdout", "--", spoken}, limits);
   if (!wav || wav->size() < 44 || wav->compare(0, 4, "RIFF") != 0)
     return failure(503, "La respuesta llegó, pero no pude crear el audio.");
   settle_wav_lengths(*wav);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 
 #include "common/clock.h"
 #include "common/crypto.h"
+#include "common/run_tool.h"
 #include "http/test_support.h"
 #include "modules/dian/dian_certificate.h"
 #include "modules/dian/dian_store.h"
@@ -21,18 +21,6 @@ constexpr const char* kTechnicalKey = "fc8eac422eba16e22ffd8c6f94b3f40a6e38162c"
 constexpr const char* kCertificatePassword = "clave-del-p12-Norte";
 constexpr const char* kTestSetId = "a1b2c3d4-set-de-pruebas-0042";
 constexpr const char* kNumberingKey = "llave-productiva-fe-9001";
-
-// Runs a program of the test machine (openssl) by argument vector, quietly;
-// true when it exits with status 0.
-bool run_program(const std::vector<std::string>& argv) {
-  std::string command;
-  for (const auto& arg : argv) {
-    command += " '";
-    for (char c : arg) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    command += "'";
-  }
-  return std::system((command + " >/dev/null 2>&1 </dev/null").c_str()) == 0;
-}
 
 std::string file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -93,12 +81,14 @@ class DianActivation : public ServiceTest {
   std::string make_pkcs12(const std::string& name, int days, const std::string& password, bool legacy = false) {
     auto key = (dir_ / (name + ".key")).string(), cert = (dir_ / (name + ".pem")).string(),
          p12 = (dir_ / (name + ".p12")).string();
-    EXPECT_TRUE(run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                             "-days", std::to_string(days), "-subj", "/CN=Tienda Demo SAS/O=Tienda Demo"}));
+    auto made = run_tool({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                          "-days", std::to_string(days), "-subj", "/CN=Tienda Demo SAS/O=Tienda Demo"});
+    EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error().message);
     std::vector<std::string> args{"openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12,
                                   "-passout", "pass:" + password};
     if (legacy) args.insert(args.begin() + 3, "-legacy");
-    EXPECT_TRUE(run_program(args)) << "openssl pkcs12";
+    auto sealed = run_tool(args);
+    EXPECT_TRUE(sealed.ok()) << (sealed.ok() ? "" : sealed.error().message);
     // The service's clock follows, so the certificate is already in force.
     now_ = std::max<std::int64_t>(now_, std::time(nullptr));
     return file_bytes(p12);

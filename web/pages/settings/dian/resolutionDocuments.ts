@@ -128,12 +128,17 @@ function rpcMessage(error: unknown, fallback: string): string {
   return typeof message === "string" && message !== "" ? message : fallback;
 }
 
+// The status the service gave the recorded fields (active, expired…).
+function statusOf(data: unknown): string | null {
+  return text((data as Loose | null)?.resolution_status);
+}
+
 // Reads the fields out of the document's file and keeps them on its row.
 // Answers the document with the fields found (null for each one missing).
 async function readAndRecord(tenantId: string, document: ResolutionDocument, file: Blob, signal?: AbortSignal): Promise<ResolutionDocument> {
   const named = new File([file], document.fileName, { type: file.type || MIME[extensionOf(document.fileName)] || "" });
-  const { text } = await readDocumentText(named, signal ? { signal } : {});
-  const fields = extractResolutionFields(text, document.fileName);
+  const read = await readDocumentText(named, signal ? { signal } : {});
+  const fields = extractResolutionFields(read.text, document.fileName);
   if (!fields) throw new Error(NOTHING_READ);
   const { data, error } = await client().rpc("record_dian_resolution_fields", {
     p_tenant_id: tenantId,
@@ -147,10 +152,6 @@ async function readAndRecord(tenantId: string, document: ResolutionDocument, fil
   });
   if (error) throw new Error(rpcMessage(error, "No pudimos leer la resolución."));
   return { ...document, ...fields, resolutionStatus: statusOf(data) ?? document.resolutionStatus };
-}
-
-function statusOf(data: unknown): string | null {
-  return text((data as Loose | null)?.resolution_status);
 }
 
 // "Leer datos para numeración": the stored file, read again.
