@@ -77,6 +77,16 @@ Status SqlStore::create_tenant(const TenantSetup& t) {
   return done();
 }
 
+json default_branding(const std::string& tax_id) {
+  return {{"accent_color", "#0A7DB8"},        {"accent_dark_color", "#0B3657"},
+          {"accent_hover_color", "#075F8D"},  {"accent_soft_color", "#E8F5FB"},
+          {"border_color", "#D8E0E8"},        {"muted_color", "#627083"},
+          {"sidebar_color", "#172333"},       {"sidebar_deep_color", "#0C141F"},
+          {"success_color", "#287A58"},       {"surface_color", "#F5F7FA"},
+          {"surface_muted_color", "#EDF1F5"}, {"text_color", "#101C2C"},
+          {"logo_path", nullptr},             {"tax_id", tax_id}};
+}
+
 Status write_tenant(Db& db, const TenantSetup& t) {
   if (tenant_exists(db, t.id)) return failure(409, "El negocio ya existe.", "tenant_exists");
   auto now = rfc3339_now();

@@ -53,7 +53,7 @@ HttpResponse create_tenant(const Context& ctx, const HttpRequest& req) {
   std::vector<User> users;
   for (const auto& u : request->users) {
     auto hash = hash_password(u.password);
-    if (!hash) return pos_error(503, "El servicio está ocupado. Intenta nuevamente en un momento.");
+    if (!hash) return pos_error(503, "No pudimos proteger la clave en este momento. Intenta nuevamente.");
     User user;
     user.id = uuid_v4();
     user.email = u.email;

@@ -12,18 +12,6 @@ using nlohmann::json;
 
 NamedOption option(const std::string& name, bool is_default = false) { return NamedOption{uuid_v4(), name, is_default}; }
 
-// The default palette; the tax id is what the shell shows under the name.
-json branding(const SetupRequest& r) {
-  const std::string tax_id = r.verification_digit.empty() ? r.nit : r.nit + "-" + r.verification_digit;
-  return {{"accent_color", "#0A7DB8"},        {"accent_dark_color", "#0B3657"},
-          {"accent_hover_color", "#075F8D"},  {"accent_soft_color", "#E8F5FB"},
-          {"border_color", "#D8E0E8"},        {"muted_color", "#627083"},
-          {"sidebar_color", "#172333"},       {"sidebar_deep_color", "#0C141F"},
-          {"success_color", "#287A58"},       {"surface_color", "#F5F7FA"},
-          {"surface_muted_color", "#EDF1F5"}, {"text_color", "#101C2C"},
-          {"logo_path", nullptr},             {"tax_id", tax_id}};
-}
-
 json billing_profile(const SetupRequest& r) {
   return {{"address", r.address},
           {"businessName", r.legal_name},
@@ -57,7 +45,7 @@ TenantSetup tenant_of(const SetupRequest& r, const std::vector<User>& users) {
   TenantSetup t;
   t.id = uuid_v4();
   t.display_name = r.business_name;
-  t.branding = branding(r);
+  t.branding = sql::default_branding(r.verification_digit.empty() ? r.nit : r.nit + "-" + r.verification_digit);
   for (std::size_t i = 0; i < users.size(); ++i)
     t.memberships.push_back({t.id, users[i].id, r.users[i].direction ? "owner" : team::kOperatorRole, "active"});
   t.branches = {option(r.branch_name, true)};
