@@ -1,5 +1,6 @@
 // The steps about the daily work: operation, payments, cash, documents and
 // the electronic-invoicing starting point.
+import { posIconUrl } from "../../core/auth";
 import { QuarvelPrintFooter } from "../../core/sale";
 import { Field } from "./Field";
 import { CREDIT_TERMS, PAYMENT_METHODS, type SetupDraft } from "./setupDraft";
@@ -125,7 +126,7 @@ export function DocumentsStep({ draft, onChange }: Props) {
       </div>
       <aside className={`setup-preview setup-preview--${draft.printFormat}`} aria-label="Vista previa">
         <p className="setup-preview__kicker">Vista previa</p>
-        <img src="/quarvel-pos-icon.png" alt="" width={32} height={32} />
+        <img src={posIconUrl} alt="" width={32} height={32} />
         <strong>{draft.businessName.trim() || "Tu negocio"}</strong>
         <span>{draft.nit.trim() ? `NIT ${draft.nit.trim()}` : "Documento de venta"}</span>
         <p className="setup-preview__line">

@@ -1,6 +1,7 @@
 // The tenant setup wizard: nine steps from the team to the creation of the
 // business, with the draft kept in this browser (never its passwords).
 import { useState, type ReactNode } from "react";
+import { posIconUrl } from "../../core/auth";
 import { BusinessStep } from "./BusinessStep";
 import { CreateStep, CreatedView, type CreationDone } from "./CreateStep";
 import { CashStep, DianStep, DocumentsStep, OperationStep, PaymentsStep } from "./DailySteps";
@@ -103,7 +104,7 @@ export default function TenantSetupPage() {
     <div className="setup-page">
       <header className="setup-topbar">
         <a className="setup-brand" href="/">
-          <img src="/quarvel-pos-icon.png" alt="" width={32} height={32} />
+          <img src={posIconUrl} alt="" width={32} height={32} />
           <span>
             <strong>Quarvel POS</strong>
             <small>Configura. Vende. Crece.</small>
