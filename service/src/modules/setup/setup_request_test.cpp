@@ -20,7 +20,8 @@ json body_with(const json& users) {
 }
 
 TEST(SetupRequest, TakesTheUsersTheWizardTakes) {
-  for (const auto& c : testing::shared_cases("setup_users")["cases"]) {
+  const json file = testing::shared_cases("setup_users");
+  for (const auto& c : file["cases"]) {
     auto read = read_setup_request(body_with(c["users"]));
     EXPECT_EQ(read.ok(), c["valid"].get<bool>()) << c["name"] << (read.ok() ? "" : ": " + read.error().message);
   }
