@@ -61,10 +61,8 @@ export function creationRequest(d: SetupDraft) {
   };
 }
 
-class CreationError extends Error {}
-
 function answerOf(body: unknown): CreatedTenant & { accessToken: string; refreshToken: string; userId?: string } {
-  if (typeof body !== "object" || body === null || Array.isArray(body)) throw new CreationError(CREATION_TEXTS.notObject);
+  if (typeof body !== "object" || body === null || Array.isArray(body)) throw new Error(CREATION_TEXTS.notObject);
   const b = body as Record<string, unknown>;
   const session = (typeof b.session === "object" && b.session !== null ? b.session : {}) as Record<string, unknown>;
   if (
@@ -76,7 +74,7 @@ function answerOf(body: unknown): CreatedTenant & { accessToken: string; refresh
     typeof session.accessToken !== "string" ||
     typeof session.refreshToken !== "string"
   )
-    throw new CreationError(CREATION_TEXTS.badShape);
+    throw new Error(CREATION_TEXTS.badShape);
   return {
     tenantId: b.tenantId,
     tenantName: b.tenantName,
