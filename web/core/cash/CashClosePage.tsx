@@ -18,6 +18,7 @@ import { countedCash } from "./denominations";
 import { OpeningPanel } from "./OpeningPanel";
 import { TurnJournal } from "./TurnJournal";
 import "./cash.css";
+import { NamedOptions } from "../inputs";
 
 interface Branch {
   id: string;
@@ -289,11 +290,7 @@ export function CashClosePage({ tenantId, isActive, onOpenInvoice }: CashClosePa
           <label className="cash-field">
             <span>Sucursal</span>
             <select value={branchId} disabled={busy || branches.length === 0} onChange={(e) => setBranchId(e.target.value)}>
-              {branches.map((b) => (
-                <option key={b.id} value={b.id}>
-                  {b.name}
-                </option>
-              ))}
+              <NamedOptions options={branches} />
             </select>
           </label>
           <label className="cash-field">

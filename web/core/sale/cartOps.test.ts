@@ -98,4 +98,17 @@ describe("placing a product in a document", () => {
   ])("$name", ({ lines, add, behavior, placed }) => {
     expect(placeProduct(lines, add, context({ repeatedProductLineBehavior: behavior }))).toMatchObject(placed);
   });
+
+  // The product has no price in "Distribuidor": the rule toward it is left
+  // out, and the lower rule (or none) decides; the sale price never stands in.
+  const unpriced = context({
+    priceLists: [...context().priceLists, { id: "c", name: "Distribuidor", isDefault: false }],
+    rules: [...context().rules, { productId: "p1", active: true, sourcePriceListId: "a", targetPriceListId: "c", minimumQuantity: 1 }, { productId: "p1", active: true, sourcePriceListId: "a", targetPriceListId: "c", minimumQuantity: 5 }],
+  });
+  it.each([
+    { name: "below the applicable rule the typed price is kept", add: adding(), placed: { kind: "new", quantity: 2, priceListId: "a", unitPriceCop: 5800, rule: null } },
+    { name: "past it the applicable rule wins", add: adding({ quantity: 6 }), placed: { kind: "new", quantity: 6, priceListId: "b", unitPriceCop: 5400, rule: { targetPriceListId: "b", minimumQuantity: 3 } } },
+  ])("a rule toward a list without the product's price: $name", ({ add, placed }) => {
+    expect(placeProduct([], add, unpriced)).toMatchObject(placed);
+  });
 });

@@ -33,7 +33,7 @@ function listName(priceLists: NamedOption[], id: string): string {
 
 // The list and price a quantity gets from the source list the cashier chose.
 export function effectivePrice(product: Product, sourceListId: string, quantity: number, ctx: Pick<CartContext, "rules" | "priceLists">) {
-  const rule = ruleFor(product, sourceListId, quantity, ctx.rules);
+  const rule = ruleFor(product, sourceListId, quantity, ctx.rules, ctx.priceLists);
   const priceListId = rule ? rule.targetPriceListId : sourceListId;
   return { rule, priceListId, priceCop: priceOrSale(product, priceListId) };
 }

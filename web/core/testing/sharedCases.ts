@@ -17,6 +17,8 @@ export interface SaleTotalsCase {
 }
 
 export interface PriceRuleCases {
+  priceLists: string[];
+  products: Array<{ id: string; priceLists: string[] }>;
   rules: Array<{ productId: string; active: boolean; sourcePriceListId: string; targetPriceListId: string; minimumQuantity: number }>;
   cases: Array<{ name: string; productId: string; sourcePriceListId: string; quantity: number; priceListId: string }>;
 }

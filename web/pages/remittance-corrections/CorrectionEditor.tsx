@@ -2,7 +2,7 @@
 // rules, the corrected totals, and the validation that opens the dialog.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { formatBogotaDateTime, formatCop } from "../../core/format";
-import { MoneyAmountField } from "../../core/inputs";
+import { MoneyAmountField, NamedOptions } from "../../core/inputs";
 import { newUuid } from "../../core/ids";
 import { clampDiscount, placeProduct, priceOrSale, type CommercialData, type InventoryData, type Product, type SalePayment } from "../../core/sale";
 import { CorrectionDialog } from "./CorrectionDialog";
@@ -282,9 +282,7 @@ export function CorrectionEditor({ tenantId, sale, context, corrections, commerc
           <label>
             <span>Lista de precios del producto</span>
             <select value={sourceList} onChange={(e) => changeDraftList(e.target.value)}>
-              {priceLists.map((l) => (
-                <option key={l.id} value={l.id}>{l.name}</option>
-              ))}
+              <NamedOptions options={priceLists} />
             </select>
           </label>
           <label>
@@ -332,9 +330,7 @@ export function CorrectionEditor({ tenantId, sale, context, corrections, commerc
                       <small>{product?.reference ?? l.productReference}</small>
                       <select aria-label={`Lista de precios del producto ${n}`} value={l.ruleSourcePriceListId} onChange={(e) => update(withList(l, e.target.value, product, pricing))}>
                         {!l.ruleSourcePriceListId ? <option value="" disabled>Precio histórico · elegir lista</option> : null}
-                        {priceLists.map((pl) => (
-                          <option key={pl.id} value={pl.id}>{pl.name}</option>
-                        ))}
+                        <NamedOptions options={priceLists} />
                       </select>
                     </td>
                     <td>

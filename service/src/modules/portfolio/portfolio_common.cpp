@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/crypto.h"
+#include "common/request_hash.h"
 #include "store/db.h"
 
 namespace qpos::service::portfolio {
@@ -41,11 +41,7 @@ std::string branch_name(sql::Db& db, const std::string& tenant_id, const std::st
   return s.step() ? s.text(0) : "";
 }
 
-std::string request_fingerprint(const json& fields) {
-  json copy = fields;
-  copy.erase("requestId");
-  return sha256_hex(copy.dump());
-}
+std::string request_fingerprint(const json& fields) { return body_hash_without_key(fields, "requestId"); }
 
 Failure coded(int status, const std::string& code, const std::string& message) {
   return failure(status, message, code);

@@ -4,6 +4,7 @@
 
 #include "common/clock.h"
 #include "common/crypto.h"
+#include "modules/team/team_access.h"
 #include "modules/team/team_store.h"
 #include "store/db.h"
 #include "store/user_identity.h"
@@ -197,22 +198,12 @@ class SqliteTeamStore final : public TeamStore {
 
   static ReportPermissions read_permissions(Db& db, const std::string& tenant_id) {
     ReportPermissions p;
-    Stmt s(db,
-           "SELECT operators_can_view_team_sales, operators_can_view_other_branches "
-           "FROM team_report_permissions WHERE tenant_id = ?1");
-    s.bind(1, tenant_id);
-    if (s.step()) {
-      p.operators_can_view_team_sales = s.integer(0) != 0;
-      p.operators_can_view_other_branches = s.integer(1) != 0;
-    }
-    Stmt prices(db,
-                "SELECT operators_can_change_prices, operators_max_discount_hundredths FROM team_price_permissions "
-                "WHERE tenant_id = ?1");
-    prices.bind(1, tenant_id);
-    if (prices.step()) {
-      p.operators_can_change_prices = prices.integer(0) != 0;
-      p.operators_max_discount_hundredths = prices.integer(1);
-    }
+    const SavedReportPermissions reports = saved_report_permissions(db, tenant_id);
+    p.operators_can_view_team_sales = reports.team_sales;
+    p.operators_can_view_other_branches = reports.other_branches;
+    const SavedPricePermissions prices = saved_price_permissions(db, tenant_id);
+    p.operators_can_change_prices = prices.change_prices;
+    p.operators_max_discount_hundredths = prices.max_discount_hundredths;
     // Assignments of people who left the team or of removed branches no longer count.
     Stmt b(db,
            "SELECT r.user_id, r.branch_id FROM team_report_branches r "

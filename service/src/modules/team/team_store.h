@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "modules/team/team_access.h"
 #include "store/records.h"
 
 namespace qpos::service {
@@ -24,7 +25,7 @@ struct ReportPermissions {
   // Whether operators may sell at prices other than the lists', and how far
   // their discounts may go otherwise (hundredths of a percent).
   bool operators_can_change_prices = false;
-  std::int64_t operators_max_discount_hundredths = 1000;
+  std::int64_t operators_max_discount_hundredths = kDefaultOperatorDiscountHundredths;
   // {user id, branch id}: what each operator may consult when other branches are hidden.
   std::vector<std::pair<std::string, std::string>> branches;
 };

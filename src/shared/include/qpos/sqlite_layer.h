@@ -1,7 +1,9 @@
 #pragma once
-// A thin layer over one SQLite connection: prepared statements cached by
-// their SQL text, bound by number, and reset when a query goes out of scope.
-// Errors are SQLite's own message for the failing statement.
+// A thin layer over one SQLite connection, the one both the offline store and
+// the service's embedded engine stand on: prepared statements (cached by
+// their SQL text, or owned by one query), bound by number, and reset when a
+// query goes out of scope. Errors are values with SQLite's own message for
+// the failing call; nothing here throws.
 
 #include <cstdint>
 #include <memory>
@@ -10,19 +12,27 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "offline_store/result.h"
+#include "qpos/result.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace qpos::offline_store::sqlite {
+namespace qpos::sqlite_layer {
 
 class Query;
 
+struct OpenOptions {
+  // Names starting "file:" are URIs (query parameters, shared memory files).
+  bool uri_names = false;
+  // How long a statement waits for another connection's lock before failing.
+  int busy_timeout_ms = 5000;
+};
+
 class Connection {
  public:
-  // Read-write, created when missing, URI names, no connection mutex.
-  static Result<std::unique_ptr<Connection>> open(const std::string& path);
+  // Read-write, created when missing, no connection mutex: one thread uses a
+  // connection at a time. Extended result codes are on.
+  static Result<std::unique_ptr<Connection>> open(const std::string& path, OpenOptions options = {});
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -33,6 +43,11 @@ class Connection {
   // The cached statement for `sql`, ready to bind (`sql` must be a literal
   // that lives as long as the connection).
   Result<Query> query(const char* sql);
+
+  // A statement of its own for `sql`, finalised when the query ends (texts
+  // built at run time, kept by their caller as long as it likes; the query
+  // must end before the connection).
+  Result<Query> prepare(std::string_view sql);
 
   // Rows changed by the last INSERT, UPDATE or DELETE.
   std::int64_t changes() const;
@@ -48,11 +63,10 @@ class Connection {
   std::unordered_map<const char*, sqlite3_stmt*> statements_;
 };
 
-// One use of a cached statement. Bind errors are kept and reported by the
-// first step.
+// One use of a statement. Bind errors are kept and reported by the first
+// step; bind_failed() tells of them at once.
 class Query {
  public:
-  Query(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
   Query(Query&& other) noexcept;
   Query& operator=(Query&&) = delete;
   ~Query();
@@ -67,40 +81,56 @@ class Query {
   // Binds without copying: `text` must stay alive until this query ends.
   Query& bind_view(int index, std::string_view text);
   Query& bind(int index, const std::optional<std::string>& text);
+  Query& bind_blob(int index, std::string_view bytes);
+  bool bind_failed() const { return bind_error_ != 0; }
 
   // Advances to the next row: true for a row, false when done.
   Result<bool> step();
   // Runs a statement that returns no rows.
   Status run();
+  // Ready to run again from the start, bindings cleared.
+  void reset();
 
+  // Columns of the answer.
+  int columns() const;
   bool is_null(int column) const;
+  bool is_integer(int column) const;
   std::string text(int column) const;
   std::optional<std::string> optional_text(int column) const;
   std::int64_t integer(int column) const;
+  std::string blob(int column) const;
+
+  // SQLite's message for the last failed call on this query's connection.
+  std::string last_error() const;
 
  private:
+  friend class Connection;
+  Query(sqlite3* db, sqlite3_stmt* stmt, bool owned) : db_(db), stmt_(stmt), owned_(owned) {}
+  void keep_bind_error(int rc);
+
   sqlite3* db_;
   sqlite3_stmt* stmt_;
+  bool owned_;
   int bind_error_ = 0;
 };
 
-// Runs `body` between "BEGIN DEFERRED" and "COMMIT"; rolls back when `body`
-// or the commit fails. `body` returns a Status or a Result.
 // Runs one cached statement without parameters or rows.
 Status run_statement(Connection& db, const char* sql);
 
+// Runs `body` between "BEGIN DEFERRED" and "COMMIT"; rolls back when `body`
+// or the commit fails. `body` returns a Status or a Result.
 template <class Body>
 auto in_transaction(Connection& db, Body body) -> decltype(body()) {
-  if (Status begun = run_statement(db, "BEGIN DEFERRED"); !begun.ok()) return begun.failure();
+  if (Status begun = run_statement(db, "BEGIN DEFERRED"); !begun.ok()) return begun.error();
   auto outcome = body();
   if (outcome.ok()) {
     Status committed = run_statement(db, "COMMIT");
     if (committed.ok()) return outcome;
-    outcome = committed.failure();
+    outcome = committed.error();
   }
   // After some errors SQLite has already rolled back; then this fails harmlessly.
   (void)run_statement(db, "ROLLBACK");
   return outcome;
 }
 
-}  // namespace qpos::offline_store::sqlite
+}  // namespace qpos::sqlite_layer
