@@ -1,4 +1,5 @@
 import { useRef, useState, type ReactNode } from "react";
+import { PRINT_FAILED_MESSAGE, printDocument } from "../../core/sale";
 import type { TenantBranding } from "../../core/shell";
 import { PurchasingDialog } from "./PurchasingDialog";
 
@@ -8,18 +9,6 @@ const PAGE_RULES: Record<PrintFormat, string> = {
   ticket: "@media print { @page { size: 80mm auto; margin: 3mm; } }",
   letter: "@media print { @page { size: letter; margin: 12mm; } }",
 };
-
-// Only the marked document prints; the marks go once the print dialog closes.
-function printOnly(target: HTMLElement) {
-  document.body.setAttribute("data-quarvel-print-scope", "single");
-  target.setAttribute("data-quarvel-print-target", "true");
-  try {
-    window.print();
-  } finally {
-    document.body.removeAttribute("data-quarvel-print-scope");
-    target.removeAttribute("data-quarvel-print-target");
-  }
-}
 
 interface PrintedVoucherProps {
   /** The kicker before the format, "COMPRA REGISTRADA" for instance. */
@@ -37,7 +26,13 @@ interface PrintedVoucherProps {
 export function PrintedVoucher({ kicker, title, subtitle, closeLabel, documentLabel, onClose, children }: PrintedVoucherProps) {
   const [format, setFormat] = useState<PrintFormat>("ticket");
   const [previewShown, setPreviewShown] = useState(true);
+  const [printFailed, setPrintFailed] = useState(false);
   const documentRef = useRef<HTMLElement>(null);
+  // Only the marked document prints, through the one print path of the interface.
+  const print = () => {
+    setPrintFailed(false);
+    printDocument(documentRef.current).catch(() => setPrintFailed(true));
+  };
   return (
     <PurchasingDialog
       kicker={`${kicker} · ${format === "ticket" ? "TICKET 80 MM" : "CARTA"}`}
@@ -62,11 +57,16 @@ export function PrintedVoucher({ kicker, title, subtitle, closeLabel, documentLa
           <button type="button" className="purchasing-button" onClick={onClose}>
             Cerrar
           </button>
-          <button type="button" className="purchasing-button purchasing-button--primary" onClick={() => documentRef.current && printOnly(documentRef.current)}>
+          <button type="button" className="purchasing-button purchasing-button--primary" onClick={print}>
             {format === "ticket" ? "Imprimir ticket" : "Imprimir carta"}
           </button>
         </div>
       </div>
+      {printFailed ? (
+        <p className="purchasing-alert" role="alert">
+          {PRINT_FAILED_MESSAGE}
+        </p>
+      ) : null}
       <article
         ref={documentRef}
         className={`print-document purchasing-receipt purchasing-receipt--${format}${previewShown ? "" : " purchasing-receipt--hidden"}`}

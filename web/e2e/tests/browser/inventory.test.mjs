@@ -3,7 +3,7 @@
 // opens an entry document ready to print.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { screenshot } from "../../lib/browser.mjs";
+import { MM, printedWidth, screenshot } from "../../lib/browser.mjs";
 import { sidebar, signIn, useCounter, waitForShell } from "../../lib/counterHarness.mjs";
 
 const counter = useCounter();
@@ -85,6 +85,17 @@ describe("the inventory stock view", () => {
     assert.equal(await page.locator(".inventory-catalogue__title").isVisible(), false);
     assert.equal(await page.locator("[data-quarvel-print-target='true']").isVisible(), true);
     await page.emulateMedia({ media: "screen" });
+    await page.evaluate(() => {
+      document.body.removeAttribute("data-quarvel-print-scope");
+      document.querySelector("[data-quarvel-print-target]")?.removeAttribute("data-quarvel-print-target");
+    });
+
+    // The ticket prints 74 mm wide (the 80 mm roll less its margins), also with its preview hidden.
+    for (const preview of ["shown", "hidden"]) {
+      if (preview === "hidden") await entryDocument.getByRole("button", { name: "Ocultar vista previa" }).click();
+      const width = await printedWidth(page, entryDocument, "Imprimir ticket");
+      assert.ok(Math.abs(width - 74 * MM) < 1, `preview ${preview}: ${width}px, expected 74 mm`);
+    }
     await entryDocument.getByRole("button", { name: "Cerrar documento" }).click();
     await context.close();
   });
