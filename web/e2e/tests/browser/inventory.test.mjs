@@ -74,9 +74,12 @@ describe("the inventory stock view", () => {
     await screenshot(page, "inventory-document-1440x900");
 
     // What the print routine marks is all that prints: the ticket, not the page behind it.
+    // The marks are set by hand, as printDocument sets them, so that they stay for the screenshot.
     await page.evaluate(() => {
+      const ticket = document.querySelector("[role='dialog'] .print-document");
       document.body.setAttribute("data-quarvel-print-scope", "single");
-      document.querySelector("[role='dialog'] .print-document")?.setAttribute("data-quarvel-print-target", "true");
+      document.body.style.setProperty("--quarvel-print-width", ticket?.getAttribute("data-quarvel-print-width") ?? "");
+      ticket?.setAttribute("data-quarvel-print-target", "true");
     });
     await page.emulateMedia({ media: "print" });
     await screenshot(page, "inventory-ticket-print-1440x900");
@@ -87,6 +90,7 @@ describe("the inventory stock view", () => {
     await page.emulateMedia({ media: "screen" });
     await page.evaluate(() => {
       document.body.removeAttribute("data-quarvel-print-scope");
+      document.body.style.removeProperty("--quarvel-print-width");
       document.querySelector("[data-quarvel-print-target]")?.removeAttribute("data-quarvel-print-target");
     });
 
