@@ -21,6 +21,11 @@ export function printWidth(width: string): Record<typeof PRINT_WIDTH_ATTRIBUTE, 
   return { [PRINT_WIDTH_ATTRIBUTE]: width };
 }
 
+// The paper of a ticket: the 80 mm roll with 3 mm margins, 74 mm of content.
+export const TICKET_PAGE_RULE = "@media print { @page { size: 80mm auto; margin: 3mm; } }";
+export const LETTER_PAGE_RULE = "@media print { @page { size: letter; margin: 12mm; } }";
+export const TICKET_PRINT_WIDTH = printWidth("74mm");
+
 function printTarget(origin: Element | null | undefined): Element | null {
   if (!origin) return null;
   const container = origin.closest("[role='dialog'], .print-area, .sale-print-area");

@@ -1,13 +1,10 @@
 import type { TenantBranding } from "../../core/shell";
-import { printWidth } from "../../core/sale";
+import { TICKET_PAGE_RULE, TICKET_PRINT_WIDTH } from "../../core/sale";
 import { formatCop } from "../../core/format";
 import { formatQuantity } from "./inventoryModel";
 import { movementCostsVisible, type InventoryMovement } from "./inventoryTypes";
 import { exitReasonLabel, formatDocumentDate, movementTitle } from "./movementText";
 
-// The stock tickets print on the 80 mm roll with 3 mm margins: 74 mm of content.
-export const TICKET_PAGE_RULE = "@media print { @page { size: 80mm auto; margin: 3mm; } }";
-export const TICKET_PRINT_WIDTH = printWidth("74mm");
 
 export interface MovementTicketProps {
   branding: TenantBranding;

@@ -1,13 +1,14 @@
 import { useRef, useState, type ReactNode } from "react";
-import { PRINT_FAILED_MESSAGE, printDocument } from "../../core/sale";
+import { LETTER_PAGE_RULE, PRINT_FAILED_MESSAGE, TICKET_PAGE_RULE, TICKET_PRINT_WIDTH, printDocument } from "../../core/sale";
 import type { TenantBranding } from "../../core/shell";
 import { PurchasingDialog } from "./PurchasingDialog";
 
 export type PrintFormat = "ticket" | "letter";
 
-const PAGE_RULES: Record<PrintFormat, string> = {
-  ticket: "@media print { @page { size: 80mm auto; margin: 3mm; } }",
-  letter: "@media print { @page { size: letter; margin: 12mm; } }",
+// The ticket names its paper width; the letter takes the page's width.
+const PAPER: Record<PrintFormat, { pageRule: string; width: Partial<typeof TICKET_PRINT_WIDTH> }> = {
+  ticket: { pageRule: TICKET_PAGE_RULE, width: TICKET_PRINT_WIDTH },
+  letter: { pageRule: LETTER_PAGE_RULE, width: {} },
 };
 
 interface PrintedVoucherProps {
@@ -71,8 +72,9 @@ export function PrintedVoucher({ kicker, title, subtitle, closeLabel, documentLa
         ref={documentRef}
         className={`print-document purchasing-receipt purchasing-receipt--${format}${previewShown ? "" : " purchasing-receipt--hidden"}`}
         aria-label={documentLabel}
+        {...PAPER[format].width}
       >
-        <style>{PAGE_RULES[format]}</style>
+        <style>{PAPER[format].pageRule}</style>
         {children(format)}
       </article>
     </PurchasingDialog>

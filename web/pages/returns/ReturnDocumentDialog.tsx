@@ -1,7 +1,6 @@
 import { formatCop, formatBogotaDateTime } from "../../core/format";
 import type { TenantBranding } from "../../core/shell";
-import { QuarvelPrintFooter, type BillingProfile } from "../../core/sale";
-import { TICKET_PAGE_RULE, TICKET_PRINT_WIDTH } from "../inventory/MovementTicket";
+import { QuarvelPrintFooter, TICKET_PAGE_RULE, TICKET_PRINT_WIDTH, type BillingProfile } from "../../core/sale";
 import { TicketDialog } from "../inventory/TicketDialog";
 import { formatQuantity, reasonLabel, type SavedReturn } from "./returnModel";
 

@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState } from "react";
 import type { TenantBranding } from "../../core/shell";
 import { formatQuantity } from "../inventory/inventoryModel";
-import { TICKET_PAGE_RULE, TICKET_PRINT_WIDTH } from "../inventory/MovementTicket";
+import { TICKET_PAGE_RULE, TICKET_PRINT_WIDTH } from "../../core/sale";
 import { PrintToolbar } from "../inventory/PrintToolbar";
 import { transferNumber, transferUnits, unitsText, voucherDateTime, type InventoryTransfer } from "./transferRules";
 import { usePrintTicket } from "../inventory/usePrintTicket";

@@ -113,8 +113,9 @@ describe("purchasing", () => {
     await context.close();
   });
 
-  // The stock documents print 74 mm tickets and their print rules stay loaded
-  // once one was opened; a purchase voucher printed afterwards keeps its own width.
+  // The stock documents' print rules stay loaded once one was opened; a
+  // purchase voucher printed afterwards keeps its own width: 74 mm of the
+  // 80 mm roll for the ticket, the page's width for the letter.
   it("prints a purchase voucher at its own width after a stock ticket was opened", async () => {
     const { context, page } = await counter.launch({ width: 1440, height: 900 });
     await signIn(page, "dueno");
@@ -134,7 +135,7 @@ describe("purchasing", () => {
     await receipt.waitFor();
 
     const ticket = await printedWidth(page, receipt, "Imprimir ticket");
-    assert.ok(Math.abs(ticket - 80 * MM) < 1, `ticket ${ticket}px, expected 80 mm`);
+    assert.ok(Math.abs(ticket - 74 * MM) < 1, `ticket ${ticket}px, expected 74 mm`);
     await receipt.getByRole("button", { name: "Carta" }).click();
     const letter = await printedWidth(page, receipt, "Imprimir carta");
     assert.ok(letter > 150 * MM, `letter ${letter}px, expected the page's width`);
