@@ -16,12 +16,13 @@ export const PRINT_FAILED_MESSAGE =
 const DOCUMENTS = ".print-document, .sale-document, .cash-daily-document, .delivery-document";
 
 // The attribute a document carries to print at a paper width of its own
-// ("74mm" for the stock tickets); spread it on the document's element.
+// ("74mm" for a ticket); spread it on the document's element.
 export function printWidth(width: string): Record<typeof PRINT_WIDTH_ATTRIBUTE, string> {
   return { [PRINT_WIDTH_ATTRIBUTE]: width };
 }
 
-// The paper of a ticket: the 80 mm roll with 3 mm margins, 74 mm of content.
+// The paper of each format: a ticket is the 80 mm roll with 3 mm margins,
+// which leaves 74 mm of content.
 export const TICKET_PAGE_RULE = "@media print { @page { size: 80mm auto; margin: 3mm; } }";
 export const LETTER_PAGE_RULE = "@media print { @page { size: letter; margin: 12mm; } }";
 export const TICKET_PRINT_WIDTH = printWidth("74mm");

@@ -5,7 +5,6 @@ import { formatQuantity } from "./inventoryModel";
 import { movementCostsVisible, type InventoryMovement } from "./inventoryTypes";
 import { exitReasonLabel, formatDocumentDate, movementTitle } from "./movementText";
 
-
 export interface MovementTicketProps {
   branding: TenantBranding;
   tenantName: string;
