@@ -7,3 +7,4 @@ export { default as ModuleUnavailablePage } from "./pages/ModuleUnavailablePage"
 export * from "./tasks";
 export * from "./useEscape";
 export * from "./visibility";
+export { SETUP_COMPLETED_KEY, SETUP_DRAFT_KEY, SETUP_STEP_KEY } from "./SetupResumeBanner";

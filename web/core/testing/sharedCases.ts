@@ -53,6 +53,12 @@ export interface ResolutionFieldsCase {
   } | null;
 }
 
+export interface SetupUsersCase {
+  name: string;
+  users: Array<{ displayName: string; username: string; email: string; password: string; role: "direction" | "operator" }>;
+  valid: boolean;
+}
+
 interface CaseFiles {
   sale_totals: { cases: SaleTotalsCase[] };
   price_rules: PriceRuleCases;
@@ -61,6 +67,7 @@ interface CaseFiles {
   money_text: { shown: Array<{ amountCop: number; text: string }> };
   quantity_text: { numbers: Array<{ quantity: number; milli: number | null }> };
   resolution_fields: { cases: ResolutionFieldsCase[] };
+  setup_users: { cases: SetupUsersCase[] };
 }
 
 const files = import.meta.glob("../../../testdata/cases/*.json", { eager: true, import: "default" });

@@ -35,6 +35,19 @@ OperatorRecord operator_row(const Stmt& s) {
   return r;
 }
 
+}  // namespace
+
+void team::write_display_name(Db& db, const std::string& tenant_id, const std::string& user_id,
+                              const std::string& display_name) {
+  Stmt s(db,
+         "INSERT INTO team_member_profiles (tenant_id, user_id, display_name, updated_at) "
+         "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (tenant_id, user_id) DO UPDATE SET "
+         "display_name = excluded.display_name, updated_at = excluded.updated_at");
+  s.bind(1, tenant_id).bind(2, user_id).bind(3, display_name).bind(4, rfc3339_now()).run();
+}
+
+namespace {
+
 class SqliteTeamStore final : public TeamStore {
  public:
   explicit SqliteTeamStore(Pool& pool) : pool_(pool) {}
@@ -180,11 +193,7 @@ class SqliteTeamStore final : public TeamStore {
 
   static void write_display_name(Db& db, const std::string& tenant_id, const std::string& user_id,
                                  const std::string& display_name) {
-    Stmt s(db,
-           "INSERT INTO team_member_profiles (tenant_id, user_id, display_name, updated_at) "
-           "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (tenant_id, user_id) DO UPDATE SET "
-           "display_name = excluded.display_name, updated_at = excluded.updated_at");
-    s.bind(1, tenant_id).bind(2, user_id).bind(3, display_name).bind(4, rfc3339_now()).run();
+    team::write_display_name(db, tenant_id, user_id, display_name);
   }
 
   static ReportPermissions read_permissions(Db& db, const std::string& tenant_id) {

@@ -15,6 +15,7 @@
 namespace qpos::service {
 
 namespace sql {
+class Db;
 class Pool;
 }
 
@@ -69,5 +70,11 @@ class TeamStore {
 };
 
 std::shared_ptr<TeamStore> make_sqlite_team_store(sql::Pool& pool);
+
+namespace team {
+// The name a member is shown by in the tenant, inside the caller's transaction.
+void write_display_name(sql::Db& db, const std::string& tenant_id, const std::string& user_id,
+                        const std::string& display_name);
+}  // namespace team
 
 }  // namespace qpos::service
