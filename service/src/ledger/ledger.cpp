@@ -76,6 +76,14 @@ Result<std::int64_t> adjust_stock(sql::Db& db, const std::string& tenant_id, con
   return after;
 }
 
+std::string stock_row_key(const std::string& product_id, const std::string& location_id) {
+  return "stock:" + product_id + ":" + location_id;
+}
+
+std::string customer_balance_key(const std::string& tenant_id, const std::string& customer_id) {
+  return "customer-balance:" + tenant_id + ":" + customer_id;
+}
+
 std::int64_t stock_on_hand(sql::Db& db, const std::string& product_id, const std::string& location_id) {
   sql::Stmt s(db, "SELECT quantity_milli FROM product_stock WHERE product_id = ?1 AND location_id = ?2");
   s.bind(1, product_id).bind(2, location_id);

@@ -109,12 +109,16 @@ void Db::wrote(std::string table) {
   if (!own_transaction_) tell_cache();
 }
 
+void Db::lock_rows(const std::vector<std::string>& keys) {
+  if (own_transaction_ && beside_others_) own_->connection->lock_rows(keys);
+}
+
 // After a write of this connection ended: this process's cache at once, the
 // other processes through the server.
-void Db::tell_cache() {
+void Db::tell_cache(bool notice) {
   if (own_written_.empty()) return;
   cache_->changed(own_written_);
-  if (own_ && own_->connection->has_notices()) {
+  if (notice && own_ && own_->connection->has_notices()) {
     std::string payload;
     for (const auto& table : own_written_) payload += (payload.empty() ? "" : ",") + table;
     try {
@@ -328,9 +332,18 @@ void GroupCommit::commit_group(std::unique_lock<std::mutex>& lock) {
   durable_.notify_all();
 }
 
-Transaction::Transaction(Db& db, bool immediate) : db_(db), write_(immediate) {
-  if (!write_ || !db_.group_) {
-    db_.own().connection->begin(write_);
+Transaction::Transaction(Db& db, bool write, bool beside_others) : db_(db), write_(write) {
+  // On PostgreSQL the server takes the writers' turns (driver_postgres.cpp):
+  // a write runs on the request's own connection, so that one process's
+  // writes are not one at a time on one connection, a round trip per statement.
+  if (!write_ || !db_.group_ || db_.engine_ == Engine::postgresql) {
+    auto& connection = *db_.own().connection;
+    if (write_ && beside_others && db_.engine_ == Engine::postgresql) {
+      connection.begin_beside_others();
+      db_.beside_others_ = true;
+    } else {
+      connection.begin(write_);
+    }
     db_.own_transaction_ = true;
     return;
   }
@@ -361,13 +374,28 @@ void Transaction::commit() { end(true); }
 void Transaction::end(bool kept) {
   open_ = false;
   if (!grouped_) {
+    // The other processes hear of the tables written with the commit itself,
+    // not in one more round trip after it.
+    const bool notice_sent = kept && write_ && !db_.own_written_.empty() && db_.own_->connection->has_notices();
     struct Ended {
       Db& db;
+      bool notice_sent;
       ~Ended() {
         db.own_transaction_ = false;
-        db.tell_cache();
+        db.beside_others_ = false;
+        db.tell_cache(!notice_sent);
       }
-    } ended{db_};
+    } ended{db_, notice_sent};
+    if (notice_sent) {
+      std::string payload;
+      for (const auto& table : db_.own_written_) payload += (payload.empty() ? "" : ",") + table;
+      try {
+        db_.own_->connection->notify(Cache::kChannel, payload);
+      } catch (...) {
+        db_.own_->connection->rollback();
+        throw;
+      }
+    }
     if (kept)
       db_.own_->connection->commit();
     else

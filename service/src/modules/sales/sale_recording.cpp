@@ -156,6 +156,14 @@ constexpr const char* kRequestReused =
 
 }  // namespace
 
+void lock_sale_rows(sql::Db& db, const std::string& tenant_id, const SaleRequest& request, bool allow_negative_stock) {
+  std::vector<std::string> keys{"sale-request:" + tenant_id + ":" + request.request_id};
+  if (!request.order_id.empty()) keys.push_back("delivery-order:" + tenant_id + ":" + request.order_id);
+  if (!allow_negative_stock)
+    for (const auto& line : request.lines) keys.push_back(ledger::stock_row_key(line.product_id, request.location_id));
+  db.lock_rows(keys);
+}
+
 std::optional<Result<json>> repeated_sale(sql::Db& db, const std::string& tenant_id, const SaleRequest& request) {
   auto earlier = sale_by_request(db, tenant_id, request.request_id);
   if (!earlier) return std::nullopt;
@@ -296,6 +304,14 @@ Status plan_payments(sql::Db& db, const SaleContext& ctx, const SaleRequest& req
     if (main_method->role == MethodRole::Cash) cash_part = totals.total_cop;
     if (totals.total_cop > 0) payments.push_back({main_method, totals.total_cop, {}, {}, {}});
   }
+  // Credit, advances and credit notes read the customer's balances before
+  // they change them.
+  for (const auto& p : payments)
+    if (p.method->role == MethodRole::Credit || p.method->role == MethodRole::Advance ||
+        p.method->role == MethodRole::CreditNote) {
+      db.lock_rows({ledger::customer_balance_key(ctx.tenant_id, req.customer_id)});
+      break;
+    }
   std::int64_t& credit_part = plan.credit_part;
   std::int64_t advance_part = 0;
   int advance_count = 0;
@@ -496,9 +512,57 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
                    "WHERE tenant_id = ?1 AND id = ?2");
     s.bind(1, ctx.tenant_id).bind(2, req.customer_id).bind(3, totals.total_cop).bind(4, ctx.now).run();
   }
-  auto document = sale_document(db, ctx.tenant_id, sale_id);
-  if (!document) return failure(500, "No pudimos leer la venta guardada.");
-  return *document;
+  // The answer is what was just written, not the sale read back.
+  SaleHead head;
+  head.id = sale_id;
+  head.number = number;
+  head.sold_at = ctx.now;
+  head.status = "active";
+  head.document_type = document_type_key(req.document_type);
+  head.credit_principal_cop = credit_part;
+  head.gross_total_cop = totals.gross_total_cop;
+  head.line_discount_cop = totals.line_discount_cop;
+  head.invoice_discount_cop = totals.invoice_discount_cop;
+  head.subtotal_cop = totals.subtotal_cop;
+  head.tax_cop = totals.tax_cop;
+  head.total_cop = totals.total_cop;
+  head.invoice_discount_hundredths = req.invoice_discount_hundredths;
+  head.customer_id = req.customer_id;
+  head.customer_name = r.customer_name;
+  head.customer_document_number = r.customer_document;
+  head.branch_id = req.branch_id;
+  head.branch_name = r.branch_name;
+  head.location_id = req.location_id;
+  head.location_name = r.location_name;
+  head.seller_id = req.seller_id;
+  head.seller_name = r.seller_name;
+  head.payment_method_id = main_method->id;
+  head.payment_method_name = main_method_name;
+  head.notes = req.notes;
+  head.received_cop = received;
+  head.change_cop = change;
+  head.price_list_id = req.price_list_id;
+  if (electronic) head.fiscal_status = "pending_cloud";
+  if (!req.order_id.empty()) head.order_id = req.order_id;
+  head.request_id = req.request_id;
+  head.business_date = bogota_date(ctx.now);
+  json document = sale_head_json(head);
+  json lines = json::array();
+  for (std::size_t i = 0; i < req.lines.size(); ++i) {
+    const auto& l = req.lines[i];
+    const auto& t = totals.lines[i];
+    lines.push_back(sale_line_json({l.product_id, products[i].name, products[i].reference, products[i].barcode,
+                                    totals_input[i].tax_rate, l.quantity_milli, l.unit_price_cop,
+                                    l.discount_hundredths, t.gross_cop, t.line_discount_cop,
+                                    t.invoice_discount_share_cop, t.subtotal_cop, t.tax_cop, t.total_cop}));
+  }
+  json paid = json::array();
+  for (const auto& p : payments)
+    paid.push_back(sale_payment_json({p.method->id, p.method->name, method_class(p.method->role), p.amount_cop,
+                                      p.destination, p.reference, p.method->role == MethodRole::Credit}));
+  document["lines"] = std::move(lines);
+  document["payments"] = std::move(paid);
+  return document;
 }
 }  // namespace
 

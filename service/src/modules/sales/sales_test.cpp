@@ -155,6 +155,49 @@ TEST_F(SalesTest, ASplitSaleWritesStockMoneyAndCustomerOnceForItsRequestId) {
   EXPECT_EQ(pos("GET", "/v1/sales?from=yesterday", cashier_, tenant_).status, 400);
 }
 
+// A new sale is answered from what was written, not read back: the answer
+// must be the document every later read gives, field for field.
+TEST_F(SalesTest, TheAnswerToANewSaleIsTheSaleAsStored) {
+  const std::string customer = id_of(
+      "SELECT id FROM customers WHERE tenant_id = ?1 AND name <> 'Consumidor final' "
+      "AND id NOT IN (SELECT customer_id FROM receivables) ORDER BY position LIMIT 1");
+  struct Case {
+    const char* name;
+    std::function<void(json&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"split cash and transfer", [](json&) {}},
+      {"electronic, discounted, one method, with notes",
+       [&](json& b) {
+         b["documentType"] = "electronic";
+         b.erase("payments");
+         b.erase("receivedCop");
+         b["paymentMethodId"] = transfer_;
+         b["invoiceDiscountPercent"] = 7.5;
+         b["lines"][0]["discountPercent"] = 12.5;
+         b["lines"][1]["quantity"] = 1.25;
+         b["notes"] = "Entregar en la tarde";
+       }},
+      {"part on credit",
+       [&](json& b) {
+         b["customerId"] = customer;
+         b["payments"] = json::array({{{"paymentMethodId", cash_}, {"amountCop", 1900}},
+                                      {{"paymentMethodId", credit_}, {"amountCop", 20000}}});
+         b["receivedCop"] = 21900;
+       }},
+  };
+  for (const auto& c : cases) {
+    auto body = split_sale();
+    c.change(body);
+    auto r = post(body);
+    ASSERT_EQ(r.status, 200) << c.name << ": " << r.body;
+    auto answered = json_of(r)["sale"];
+    auto read = pos("GET", "/v1/sales/" + answered["id"].get<std::string>(), cashier_, tenant_);
+    ASSERT_EQ(read.status, 200) << c.name;
+    EXPECT_EQ(answered, json_of(read)["sale"]) << c.name;
+  }
+}
+
 // The sale stores what was handed over and the change; only cash can be handed
 // over in excess, so every other figure must match the payments.
 TEST_F(SalesTest, TheReceivedAmountFollowsTheCashPartOfThePayments) {
