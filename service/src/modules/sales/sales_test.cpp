@@ -173,8 +173,8 @@ TEST_F(SalesTest, TheAnswerToANewSaleIsTheSaleAsStored) {
          b.erase("payments");
          b.erase("receivedCop");
          b["paymentMethodId"] = transfer_;
-         b["invoiceDiscountPercent"] = 7.5;
-         b["lines"][0]["discountPercent"] = 12.5;
+         b["invoiceDiscountPercent"] = 2.5;
+         b["lines"][0]["discountPercent"] = 5.5;
          b["lines"][1]["quantity"] = 1.25;
          b["notes"] = "Entregar en la tarde";
        }},
