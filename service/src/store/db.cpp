@@ -89,7 +89,7 @@ void Db::park() {
 
 bool Db::writing_any(std::initializer_list<const char*> tables) const {
   const std::set<std::string>* written = nullptr;
-  if (writer_link_)
+  if (writer_link_ && !write_link_)
     written = &group_->written_;
   else if (own_transaction_)
     written = &own_written_;
@@ -101,7 +101,7 @@ bool Db::writing_any(std::initializer_list<const char*> tables) const {
 }
 
 void Db::wrote(std::string table) {
-  if (writer_link_) {
+  if (writer_link_ && !write_link_) {
     group_->written_.insert(std::move(table));
     return;
   }
@@ -110,7 +110,7 @@ void Db::wrote(std::string table) {
 }
 
 void Db::lock_rows(const std::vector<std::string>& keys) {
-  if (own_transaction_ && beside_others_) own_->connection->lock_rows(keys);
+  if (own_transaction_ && beside_others_) active().connection->lock_rows(keys);
 }
 
 // After a write of this connection ended: this process's cache at once, the
@@ -334,16 +334,28 @@ void GroupCommit::commit_group(std::unique_lock<std::mutex>& lock) {
 
 Transaction::Transaction(Db& db, bool write, bool beside_others) : db_(db), write_(write) {
   // On PostgreSQL the server takes the writers' turns (driver_postgres.cpp):
-  // a write runs on the request's own connection, so that one process's
+  // a write runs on a write connection of its own, so that one process's
   // writes are not one at a time on one connection, a round trip per statement.
-  if (!write_ || !db_.group_ || db_.engine_ == Engine::postgresql) {
-    auto& connection = *db_.own().connection;
-    if (write_ && beside_others && db_.engine_ == Engine::postgresql) {
-      connection.begin_beside_others();
-      db_.beside_others_ = true;
-    } else {
-      connection.begin(write_);
+  if (write_ && db_.pool_ && db_.engine_ == Engine::postgresql) {
+    db_.park();
+    db_.write_link_ = db_.pool_->take_write_link();
+    try {
+      if (beside_others)
+        db_.write_link_->connection->begin_beside_others();
+      else
+        db_.write_link_->connection->begin(true);
+    } catch (...) {
+      db_.pool_->give_write_link(std::move(db_.write_link_));
+      throw;
     }
+    db_.writer_link_ = db_.write_link_.get();
+    db_.own_transaction_ = true;
+    db_.beside_others_ = beside_others;
+    on_write_link_ = true;
+    return;
+  }
+  if (!write_ || !db_.group_) {
+    db_.own().connection->begin(write_);
     db_.own_transaction_ = true;
     return;
   }
@@ -373,29 +385,46 @@ void Transaction::commit() { end(true); }
 
 void Transaction::end(bool kept) {
   open_ = false;
-  if (!grouped_) {
-    // The other processes hear of the tables written with the commit itself,
-    // not in one more round trip after it.
-    const bool notice_sent = kept && write_ && !db_.own_written_.empty() && db_.own_->connection->has_notices();
+  if (on_write_link_) {
+    for (Stmt* s : db_.on_writer_) s->release();
+    db_.on_writer_.clear();
     struct Ended {
       Db& db;
-      bool notice_sent;
       ~Ended() {
         db.own_transaction_ = false;
         db.beside_others_ = false;
-        db.tell_cache(!notice_sent);
+        db.writer_link_ = nullptr;
+        db.pool_->give_write_link(std::move(db.write_link_));
+        // The other processes heard with the commit itself.
+        db.tell_cache(false);
       }
-    } ended{db_, notice_sent};
-    if (notice_sent) {
+    } ended{db_};
+    auto& connection = *db_.write_link_->connection;
+    if (!kept) {
+      connection.rollback();
+      return;
+    }
+    if (!db_.own_written_.empty() && connection.has_notices()) {
       std::string payload;
       for (const auto& table : db_.own_written_) payload += (payload.empty() ? "" : ",") + table;
       try {
-        db_.own_->connection->notify(Cache::kChannel, payload);
+        connection.notify(Cache::kChannel, payload);
       } catch (...) {
-        db_.own_->connection->rollback();
+        connection.rollback();
         throw;
       }
     }
+    connection.commit();
+    return;
+  }
+  if (!grouped_) {
+    struct Ended {
+      Db& db;
+      ~Ended() {
+        db.own_transaction_ = false;
+        db.tell_cache();
+      }
+    } ended{db_};
     if (kept)
       db_.own_->connection->commit();
     else
@@ -502,9 +531,39 @@ std::unique_ptr<Link> Pool::take_link() {
   } catch (...) {
     std::lock_guard again(mutex_);
     --created_;
-    available_.notify_one();
+    available_.notify_all();
     throw;
   }
+}
+
+std::unique_ptr<Link> Pool::take_write_link() {
+  std::unique_lock lock(mutex_);
+  available_.wait(lock, [&] { return !idle_write_links_.empty() || write_created_ < size_; });
+  if (!idle_write_links_.empty()) {
+    auto link = std::move(idle_write_links_.back());
+    idle_write_links_.pop_back();
+    return link;
+  }
+  ++write_created_;
+  lock.unlock();
+  try {
+    auto link = std::make_unique<Link>();
+    link->connection = sql::connect(address_.string());
+    return link;
+  } catch (...) {
+    std::lock_guard again(mutex_);
+    --write_created_;
+    available_.notify_all();
+    throw;
+  }
+}
+
+void Pool::give_write_link(std::unique_ptr<Link> link) {
+  {
+    std::lock_guard lock(mutex_);
+    idle_write_links_.push_back(std::move(link));
+  }
+  available_.notify_all();
 }
 
 void Pool::give_link(std::unique_ptr<Link> link) {
@@ -512,7 +571,7 @@ void Pool::give_link(std::unique_ptr<Link> link) {
     std::lock_guard lock(mutex_);
     idle_links_.push_back(std::move(link));
   }
-  available_.notify_one();
+  available_.notify_all();
 }
 
 Pool::Lease::~Lease() {

@@ -111,6 +111,10 @@ class Db {
   std::unique_ptr<Link> own_;
   std::size_t open_on_own_ = 0;   // statements alive on the own connection
   Link* writer_link_ = nullptr;  // the writer's link while a write transaction is open
+  // On PostgreSQL, the write connection a write transaction holds (then also
+  // writer_link_): taken from the pool's write connections, apart from the
+  // reads' ones, so that a read never waits for a connection a writer holds.
+  std::unique_ptr<Link> write_link_;
   GroupCommit* group_ = nullptr;
   std::vector<Stmt*> on_writer_;  // statements open on the writer's link
   std::shared_ptr<Cache> cache_;
@@ -247,6 +251,7 @@ class Transaction {
   Db& db_;
   bool write_;
   bool grouped_ = false;
+  bool on_write_link_ = false;  // PostgreSQL: on a write connection of its own
   bool open_ = true;
 };
 
@@ -276,11 +281,15 @@ class Pool {
  private:
   friend class Lease;
   friend class Db;
+  friend class Transaction;
   void give_back(std::unique_ptr<Db> db);
   // Connections are bounded (`size`), Dbs are not: a request waiting on the
   // writer holds a Db but no connection.
   std::unique_ptr<Link> take_link();
   void give_link(std::unique_ptr<Link> link);
+  // PostgreSQL's write connections, as many as the read ones.
+  std::unique_ptr<Link> take_write_link();
+  void give_write_link(std::unique_ptr<Link> link);
   void checkpoint_loop();
 
   std::filesystem::path address_;
@@ -293,6 +302,8 @@ class Pool {
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<std::unique_ptr<Link>> idle_links_;
+  std::vector<std::unique_ptr<Link>> idle_write_links_;
+  std::size_t write_created_ = 0;
   std::vector<std::unique_ptr<Db>> idle_;
   std::size_t created_ = 0;  // connections
   std::size_t size_;
