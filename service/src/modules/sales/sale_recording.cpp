@@ -156,11 +156,9 @@ constexpr const char* kRequestReused =
 
 }  // namespace
 
-void lock_sale_rows(sql::Db& db, const std::string& tenant_id, const SaleRequest& request, bool allow_negative_stock) {
+void lock_sale_rows(sql::Db& db, const std::string& tenant_id, const SaleRequest& request) {
   std::vector<std::string> keys{"sale-request:" + tenant_id + ":" + request.request_id};
   if (!request.order_id.empty()) keys.push_back("delivery-order:" + tenant_id + ":" + request.order_id);
-  if (!allow_negative_stock)
-    for (const auto& line : request.lines) keys.push_back(ledger::stock_row_key(line.product_id, request.location_id));
   db.lock_rows(keys);
 }
 
@@ -371,38 +369,11 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
   const bool electronic = r.electronic;
   const std::int64_t credit_part = plan.credit_part, received = plan.received, change = plan.change;
   const std::string prefix = text_field(settings.billing, electronic ? "electronicPrefix" : "remittancePrefix");
-  const std::int64_t sequence =
-      ledger::next_document_number(db, ctx.tenant_id, electronic ? "sale:electronic" : "sale:pos");
-  const std::string number = (prefix.empty() ? "" : prefix + "-") + std::to_string(sequence);
   const std::string sale_id = uuid_v4();
   const std::string main_method_name = req.payments && payments.size() > 1 ? "Pago combinado"
                                        : payments.empty()                ? main_method->name
                                                                          : payments.front().method->name;
 
-  std::string receivable_id;
-  if (credit_part > 0) {
-    const std::int64_t term_days = std::max<std::int64_t>(0, integer_of(settings.credit, "termDays", 30));
-    const std::int64_t installments = std::max<std::int64_t>(1, integer_of(settings.credit, "installmentCount", 1));
-    std::int64_t interest = 0;
-    if (settings.credit.value("chargeInterest", false) == true) {
-      const double rate = settings.credit.value("monthlyInterestRate", 0.0);
-      const std::int64_t months = std::max<std::int64_t>(1, (term_days + 29) / 30);
-      if (rate > 0) interest = static_cast<std::int64_t>(std::llround(credit_part * rate / 100.0 * months));
-    }
-    ledger::Receivable r;
-    r.tenant_id = ctx.tenant_id;
-    r.customer_id = req.customer_id;
-    r.sale_id = sale_id;
-    r.sale_number = number;
-    r.branch_id = req.branch_id;
-    r.issued_at = ctx.now;
-    r.due_at = add_days(bogota_date(ctx.now), term_days);
-    r.installment_count = static_cast<int>(installments);
-    r.principal_cop = credit_part;
-    r.interest_cop = interest;
-    r.created_by = ctx.user_id;
-    receivable_id = ledger::open_receivable(db, r);
-  }
 
   {
     sql::Stmt s(db,
@@ -415,7 +386,8 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
                    "offline_operation_id) VALUES (?1, ?2, ?3, ?4, ?5, 'active', ?6, NULLIF(?7, ''), ?8, ?9, ?10, "
                    "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, "
                    "NULLIF(?30, ''), ?31, ?32, ?33, ?34, NULLIF(?35, ''))");
-    s.bind(1, sale_id).bind(2, ctx.tenant_id).bind(3, req.request_id).bind(4, number).bind(5, document_type_key(req.document_type));
+    // Numbered at the end (below): until then the sale's own id stands in.
+    s.bind(1, sale_id).bind(2, ctx.tenant_id).bind(3, req.request_id).bind(4, sale_id).bind(5, document_type_key(req.document_type));
     if (electronic) s.bind(6, "pending_cloud");  // kept here; nothing is sent to the tax authority
     else s.bind_null(6);
     s.bind(7, req.order_id).bind(8, req.branch_id).bind(9, r.branch_name).bind(10, req.location_id).bind(11, r.location_name);
@@ -423,13 +395,20 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
     s.bind(16, r.seller_name).bind(17, req.price_list_id).bind(18, main_method->id).bind(19, main_method_name);
     s.bind(20, req.invoice_discount_hundredths).bind(21, totals.gross_total_cop).bind(22, totals.line_discount_cop);
     s.bind(23, totals.invoice_discount_cop).bind(24, totals.subtotal_cop).bind(25, totals.tax_cop);
-    s.bind(26, totals.total_cop).bind(27, received).bind(28, change).bind(29, credit_part).bind(30, receivable_id);
+    s.bind(26, totals.total_cop).bind(27, received).bind(28, change).bind(29, credit_part).bind(30, "");
     s.bind(31, req.notes).bind(32, ctx.now).bind(33, bogota_date(ctx.now)).bind(34, ctx.user_id);
     s.bind(35, ctx.offline_operation_id).run();
   }
   {
     sql::Stmt s(db, "INSERT INTO sale_requests (tenant_id, request_id, request_hash, sale_id) VALUES (?1, ?2, ?3, ?4)");
     s.bind(1, ctx.tenant_id).bind(2, req.request_id).bind(3, sale_request_fingerprint(req)).bind(4, sale_id).run();
+  }
+  // Beside other sales the stock checked above may have gone meanwhile: from
+  // here its rows are held, and adjust_stock checks it again.
+  if (!ctx.allow_negative_stock) {
+    std::vector<std::string> keys;
+    for (const auto& l : req.lines) keys.push_back(ledger::stock_row_key(l.product_id, req.location_id));
+    db.lock_rows(keys);
   }
   {
     sql::Stmt s(db,
@@ -464,45 +443,6 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
       s.bind(1, sale_id).bind(2, static_cast<std::int64_t>(i)).bind(3, p.method->id).bind(4, p.method->name);
       s.bind(5, method_class(p.method->role)).bind(6, p.amount_cop).bind(7, p.destination).bind(8, p.reference);
       s.bind(9, p.method->role == MethodRole::Credit).run();
-
-      ledger::MoneyMovement m;
-      m.tenant_id = ctx.tenant_id;
-      m.branch_id = req.branch_id;
-      m.source_kind = "sale";
-      m.source_id = sale_id;
-      m.document_number = number;
-      m.document_type = req.document_type;
-      m.payment_method_id = p.method->id;
-      m.payment_method_name = p.method->name;
-      m.method_class = method_class(p.method->role);
-      m.amount_cop = p.amount_cop;
-      m.occurred_at = ctx.now;
-      m.created_by = ctx.user_id;
-      m.customer_id = req.customer_id;
-      ledger::record_money_movement(db, m);
-
-      if (p.method->role == MethodRole::Advance) {
-        ledger::AdvanceMovement a;
-        a.tenant_id = ctx.tenant_id;
-        a.customer_id = req.customer_id;
-        a.kind = "applied";
-        a.amount_cop = p.amount_cop;
-        a.payment_method_id = p.method->id;
-        a.payment_method_name = p.method->name;
-        a.reference = p.reference;
-        a.sale_id = sale_id;
-        a.sale_number = number;
-        a.branch_id = req.branch_id;
-        a.created_at = ctx.now;
-        a.created_by = ctx.user_id;
-        if (auto applied = ledger::record_advance_movement(db, a); !applied) return applied.error();
-      }
-      if (p.method->role == MethodRole::CreditNote) {
-        sql::Stmt u(db,
-                       "UPDATE sales_credit_notes SET balance_cop = 0, used_by_sale_id = ?3 "
-                       "WHERE tenant_id = ?1 AND id = ?2");
-        u.bind(1, ctx.tenant_id).bind(2, p.credit_note_id).bind(3, sale_id).run();
-      }
     }
   }
   {
@@ -511,6 +451,79 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
                    "total_purchases_cop = total_purchases_cop + ?3, last_purchase_at = ?4 "
                    "WHERE tenant_id = ?1 AND id = ?2");
     s.bind(1, ctx.tenant_id).bind(2, req.customer_id).bind(3, totals.total_cop).bind(4, ctx.now).run();
+  }
+  // The number last: beside other sales of the business its counter is held
+  // from here to the commit, so as little as possible comes after it.
+  const std::int64_t sequence =
+      ledger::next_document_number(db, ctx.tenant_id, electronic ? "sale:electronic" : "sale:pos");
+  const std::string number = (prefix.empty() ? "" : prefix + "-") + std::to_string(sequence);
+  std::string receivable_id;
+  if (credit_part > 0) {
+    const std::int64_t term_days = std::max<std::int64_t>(0, integer_of(settings.credit, "termDays", 30));
+    const std::int64_t installments = std::max<std::int64_t>(1, integer_of(settings.credit, "installmentCount", 1));
+    std::int64_t interest = 0;
+    if (settings.credit.value("chargeInterest", false) == true) {
+      const double rate = settings.credit.value("monthlyInterestRate", 0.0);
+      const std::int64_t months = std::max<std::int64_t>(1, (term_days + 29) / 30);
+      if (rate > 0) interest = static_cast<std::int64_t>(std::llround(credit_part * rate / 100.0 * months));
+    }
+    ledger::Receivable r;
+    r.tenant_id = ctx.tenant_id;
+    r.customer_id = req.customer_id;
+    r.sale_id = sale_id;
+    r.sale_number = number;
+    r.branch_id = req.branch_id;
+    r.issued_at = ctx.now;
+    r.due_at = add_days(bogota_date(ctx.now), term_days);
+    r.installment_count = static_cast<int>(installments);
+    r.principal_cop = credit_part;
+    r.interest_cop = interest;
+    r.created_by = ctx.user_id;
+    receivable_id = ledger::open_receivable(db, r);
+  }
+  {
+    sql::Stmt s(db, "UPDATE sales SET number = ?2, receivable_id = NULLIF(?3, '') WHERE id = ?1");
+    s.bind(1, sale_id).bind(2, number).bind(3, receivable_id).run();
+  }
+  for (const auto& p : payments) {
+    ledger::MoneyMovement m;
+    m.tenant_id = ctx.tenant_id;
+    m.branch_id = req.branch_id;
+    m.source_kind = "sale";
+    m.source_id = sale_id;
+    m.document_number = number;
+    m.document_type = req.document_type;
+    m.payment_method_id = p.method->id;
+    m.payment_method_name = p.method->name;
+    m.method_class = method_class(p.method->role);
+    m.amount_cop = p.amount_cop;
+    m.occurred_at = ctx.now;
+    m.created_by = ctx.user_id;
+    m.customer_id = req.customer_id;
+    ledger::record_money_movement(db, m);
+
+    if (p.method->role == MethodRole::Advance) {
+      ledger::AdvanceMovement a;
+      a.tenant_id = ctx.tenant_id;
+      a.customer_id = req.customer_id;
+      a.kind = "applied";
+      a.amount_cop = p.amount_cop;
+      a.payment_method_id = p.method->id;
+      a.payment_method_name = p.method->name;
+      a.reference = p.reference;
+      a.sale_id = sale_id;
+      a.sale_number = number;
+      a.branch_id = req.branch_id;
+      a.created_at = ctx.now;
+      a.created_by = ctx.user_id;
+      if (auto applied = ledger::record_advance_movement(db, a); !applied) return applied.error();
+    }
+    if (p.method->role == MethodRole::CreditNote) {
+      sql::Stmt u(db,
+                     "UPDATE sales_credit_notes SET balance_cop = 0, used_by_sale_id = ?3 "
+                     "WHERE tenant_id = ?1 AND id = ?2");
+      u.bind(1, ctx.tenant_id).bind(2, p.credit_note_id).bind(3, sale_id).run();
+    }
   }
   // The answer is what was just written, not the sale read back.
   SaleHead head;

@@ -67,11 +67,12 @@ std::optional<nlohmann::json> sale_by_request(sql::Db& db, const std::string& te
                                               const std::string& request_id);
 
 // Takes the rows a sale reads before it writes them, for a transaction that
-// runs beside others (sql::beside_others): its request id, the order it bills,
-// and, when stock may not go below zero, each product's stock in the sale's
-// warehouse. The customer's balances are taken by record_sale when a payment
-// relies on them. Call before repeated_sale().
-void lock_sale_rows(sql::Db& db, const std::string& tenant_id, const SaleRequest& request, bool allow_negative_stock);
+// runs beside others (sql::beside_others): its request id and the order it
+// bills. record_sale takes the rest where it comes to them: the customer's
+// balances when a payment relies on them, the stock rows just before they
+// change (stock is checked again there), the number last of all. Call before
+// repeated_sale().
+void lock_sale_rows(sql::Db& db, const std::string& tenant_id, const SaleRequest& request);
 
 // The answer to a request id already used: the first sale when the request
 // asks for the same thing again, a 409 when it asks for something else;

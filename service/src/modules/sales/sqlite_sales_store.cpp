@@ -16,7 +16,7 @@ class SqliteSalesStore final : public SalesStore {
     // Sales of different counters run side by side where the database allows
     // it: what one relies on before writing is locked by lock_sale_rows.
     sql::Transaction tx(*db, sql::beside_others);
-    sales::lock_sale_rows(*db, ctx.tenant_id, request, ctx.allow_negative_stock);
+    sales::lock_sale_rows(*db, ctx.tenant_id, request);
     if (auto earlier = sales::repeated_sale(*db, ctx.tenant_id, request)) return std::move(*earlier);
     auto sale = sales::record_sale(*db, ctx, request);
     if (!sale) return sale.error();  // the transaction rolls back
