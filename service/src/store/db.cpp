@@ -118,9 +118,8 @@ void Db::lock_rows(const std::vector<std::string>& keys) {
 void Db::tell_cache(bool notice) {
   if (own_written_.empty()) return;
   cache_->changed(own_written_);
-  if (notice && own_ && own_->connection->has_notices()) {
-    std::string payload;
-    for (const auto& table : own_written_) payload += (payload.empty() ? "" : ",") + table;
+  if (const std::string payload = Cache::notice_of(own_written_);
+      notice && !payload.empty() && own_ && own_->connection->has_notices()) {
     try {
       own_->connection->notify(Cache::kChannel, payload);
     } catch (...) {
@@ -306,10 +305,8 @@ void GroupCommit::commit_group(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   bool failed = false;
   try {
-    if (!written_.empty() && link_->connection->has_notices()) {
+    if (const std::string payload = Cache::notice_of(written_); !payload.empty() && link_->connection->has_notices()) {
       // Leaves with the commit, to the other processes of the database.
-      std::string payload;
-      for (const auto& table : written_) payload += (payload.empty() ? "" : ",") + table;
       link_->connection->notify(Cache::kChannel, payload);
     }
     link_->connection->commit();
@@ -404,9 +401,7 @@ void Transaction::end(bool kept) {
       connection.rollback();
       return;
     }
-    if (!db_.own_written_.empty() && connection.has_notices()) {
-      std::string payload;
-      for (const auto& table : db_.own_written_) payload += (payload.empty() ? "" : ",") + table;
+    if (const std::string payload = Cache::notice_of(db_.own_written_); !payload.empty() && connection.has_notices()) {
       try {
         connection.notify(Cache::kChannel, payload);
       } catch (...) {
