@@ -62,11 +62,10 @@ Result<std::int64_t> adjust_stock(sql::Db& db, const std::string& tenant_id, con
                                   const std::string& occurred_at, const std::string& created_by,
                                   BelowZero below_zero = BelowZero::Refuse);
 
-// The lock names (sql::Db::lock_rows) of rows a write reads before it changes
-// them: in a transaction beside others, a caller that checks stock before
-// taking it out locks its stock row first, and one that relies on a
-// customer's credit, advances or credit notes locks the customer's balances.
-std::string stock_row_key(const std::string& product_id, const std::string& location_id);
+// The lock name (sql::Db::lock_rows) of a customer's balances: in a
+// transaction beside others, a write that relies on the customer's credit,
+// advances or credit notes takes it before reading them. (Stock needs none:
+// adjust_stock checks and changes it in one statement.)
 std::string customer_balance_key(const std::string& tenant_id, const std::string& customer_id);
 
 // Current stock in thousandths (0 when the product was never stocked there).

@@ -403,13 +403,6 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
     sql::Stmt s(db, "INSERT INTO sale_requests (tenant_id, request_id, request_hash, sale_id) VALUES (?1, ?2, ?3, ?4)");
     s.bind(1, ctx.tenant_id).bind(2, req.request_id).bind(3, sale_request_fingerprint(req)).bind(4, sale_id).run();
   }
-  // Beside other sales the stock checked above may have gone meanwhile: from
-  // here its rows are held, and adjust_stock checks it again.
-  if (!ctx.allow_negative_stock) {
-    std::vector<std::string> keys;
-    for (const auto& l : req.lines) keys.push_back(ledger::stock_row_key(l.product_id, req.location_id));
-    db.lock_rows(keys);
-  }
   {
     sql::Stmt s(db,
                    "INSERT INTO sale_lines (sale_id, position, product_id, product_name, product_reference, barcode, "
@@ -445,15 +438,10 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
       s.bind(9, p.method->role == MethodRole::Credit).run();
     }
   }
-  {
-    sql::Stmt s(db,
-                   "UPDATE customers SET purchase_count = purchase_count + 1, "
-                   "total_purchases_cop = total_purchases_cop + ?3, last_purchase_at = ?4 "
-                   "WHERE tenant_id = ?1 AND id = ?2");
-    s.bind(1, ctx.tenant_id).bind(2, req.customer_id).bind(3, totals.total_cop).bind(4, ctx.now).run();
-  }
-  // The number last: beside other sales of the business its counter is held
-  // from here to the commit, so as little as possible comes after it.
+  // The number and the customer's figures last: beside other sales of the
+  // business their rows are held from here to the commit, so as little as
+  // possible comes after them. Beside other sales the stock checked above may
+  // have gone meanwhile: adjust_stock checks it again as it takes it.
   const std::int64_t sequence =
       ledger::next_document_number(db, ctx.tenant_id, electronic ? "sale:electronic" : "sale:pos");
   const std::string number = (prefix.empty() ? "" : prefix + "-") + std::to_string(sequence);
@@ -524,6 +512,13 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
                      "WHERE tenant_id = ?1 AND id = ?2");
       u.bind(1, ctx.tenant_id).bind(2, p.credit_note_id).bind(3, sale_id).run();
     }
+  }
+  {
+    sql::Stmt s(db,
+                   "UPDATE customers SET purchase_count = purchase_count + 1, "
+                   "total_purchases_cop = total_purchases_cop + ?3, last_purchase_at = ?4 "
+                   "WHERE tenant_id = ?1 AND id = ?2");
+    s.bind(1, ctx.tenant_id).bind(2, req.customer_id).bind(3, totals.total_cop).bind(4, ctx.now).run();
   }
   // The answer is what was just written, not the sale read back.
   SaleHead head;
