@@ -86,10 +86,10 @@ namespace {
 // needs no notice to the other processes.
 std::mutex kept_from_mutex;
 std::set<std::string, std::less<>>& kept_from() {
-  static std::set<std::string, std::less<>> tables = {"auth_sessions",          "payment_methods",
-                                                      "price_lists",            "team_price_permissions",
-                                                      "tenant_memberships",     "tenant_settings",
-                                                      "users"};
+  static std::set<std::string, std::less<>> tables = {
+      "auth_sessions", "branches",         "locations",          "payment_methods",        "price_lists",
+      "products",      "sellers",          "team_price_permissions", "tenant_memberships", "tenant_settings",
+      "users"};
   return tables;
 }
 bool kept_from_table(std::string_view table) {

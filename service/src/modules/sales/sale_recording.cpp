@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "common/crypto.h"
 #include "ledger/ledger.h"
@@ -22,21 +23,44 @@ using nlohmann::json;
 // The reference tables a sale names; the SQL text comes from this fixed list.
 enum class Reference { Branch, Location, Seller, PriceList };
 
+// The active rows of a reference table by id, with their names; read on
+// every sale and changed seldom: kept until the table is written.
+using Names = std::unordered_map<std::string, std::string>;
+
+Names active_names(sql::Db& db, const char* table, const char* sql, const std::string& tenant_id) {
+  return sql::cached<Names>(db, std::string("names:") + table + ":" + tenant_id, {table}, [&] {
+    Names names;
+    sql::Stmt s(db, sql);
+    s.bind(1, tenant_id);
+    while (s.step()) names.emplace(s.text(0), s.text(1));
+    return names;
+  });
+}
+
 std::optional<std::string> reference_name(sql::Db& db, Reference table, const std::string& tenant_id,
                                           const std::string& id) {
-  const char* sql = nullptr;
+  Names names;
   switch (table) {
-    case Reference::Branch: sql = "SELECT name FROM branches WHERE tenant_id = ?1 AND id = ?2 AND active = 1"; break;
-    case Reference::Location: sql = "SELECT name FROM locations WHERE tenant_id = ?1 AND id = ?2 AND active = 1"; break;
-    case Reference::Seller: sql = "SELECT name FROM sellers WHERE tenant_id = ?1 AND id = ?2 AND active = 1"; break;
+    case Reference::Branch:
+      names = active_names(db, "branches", "SELECT id, name FROM branches WHERE tenant_id = ?1 AND active = 1",
+                           tenant_id);
+      break;
+    case Reference::Location:
+      names = active_names(db, "locations", "SELECT id, name FROM locations WHERE tenant_id = ?1 AND active = 1",
+                           tenant_id);
+      break;
+    case Reference::Seller:
+      names = active_names(db, "sellers", "SELECT id, name FROM sellers WHERE tenant_id = ?1 AND active = 1",
+                           tenant_id);
+      break;
     case Reference::PriceList:
-      sql = "SELECT name FROM price_lists WHERE tenant_id = ?1 AND id = ?2 AND active = 1";
+      names = active_names(db, "price_lists",
+                           "SELECT id, name FROM price_lists WHERE tenant_id = ?1 AND active = 1", tenant_id);
       break;
   }
-  sql::Stmt s(db, sql);
-  s.bind(1, tenant_id).bind(2, id);
-  if (!s.step()) return std::nullopt;
-  return s.text(0);
+  auto it = names.find(id);
+  if (it == names.end()) return std::nullopt;
+  return it->second;
 }
 
 struct ProductRow {
@@ -44,13 +68,16 @@ struct ProductRow {
   int tax_rate = 0;
 };
 
+// Kept per product until the catalogue is written.
 std::optional<ProductRow> product_row(sql::Db& db, const std::string& tenant_id, const std::string& id) {
-  sql::Stmt s(db,
-                 "SELECT name, reference, barcode, tax_rate FROM products WHERE tenant_id = ?1 AND id = ?2 "
-                 "AND active = 1");
-  s.bind(1, tenant_id).bind(2, id);
-  if (!s.step()) return std::nullopt;
-  return ProductRow{s.text(0), s.text(1), s.text(2), static_cast<int>(s.integer(3))};
+  return sql::cached<std::optional<ProductRow>>(db, "sale_product:" + tenant_id + "/" + id, {"products"}, [&] {
+    sql::Stmt s(db,
+                "SELECT name, reference, barcode, tax_rate FROM products WHERE tenant_id = ?1 AND id = ?2 "
+                "AND active = 1");
+    s.bind(1, tenant_id).bind(2, id);
+    if (!s.step()) return std::optional<ProductRow>();
+    return std::optional<ProductRow>(ProductRow{s.text(0), s.text(1), s.text(2), static_cast<int>(s.integer(3))});
+  });
 }
 
 struct Settings {
