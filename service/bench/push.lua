@@ -1,5 +1,5 @@
 -- wrk script: each request pushes one new offline sale (a real demo sale from
--- QPOS_BENCH_SALE, with its own request id) from one of 64 counters, as the
+-- QPOS_BENCH_SALES, with its own request id) from one of 64 counters, as the
 -- counters of a busy shop push each sale as it is made; sales on one branch's
 -- stream never conflict with each other. Every request is a real write
 -- through the sales area. Answers that are not "applied" are
@@ -8,7 +8,11 @@ local counter = 0
 refused = 0  -- read by done() from each thread, so not local
 thread_id = 0  -- set per thread by setup(), so not local
 local threads = {}
-local sale = os.getenv("QPOS_BENCH_SALE") or error("QPOS_BENCH_SALE is not set")
+-- One sale template a line (QPOS_BENCH_SALES), each of another product.
+local sales = {}
+for line in string.gmatch(os.getenv("QPOS_BENCH_SALES") or error("QPOS_BENCH_SALES is not set"), "[^\n]+") do
+  table.insert(sales, line)
+end
 
 function setup(thread)
   thread:set("thread_id", #threads + 1)
@@ -30,7 +34,7 @@ end
 function request()
   counter = counter + 1
   local id = uuid()
-  local payload = string.gsub(sale, "REQUEST_ID", id)
+  local payload = string.gsub(sales[math.random(#sales)], "REQUEST_ID", id)
   local device = "bench-device-" .. math.random(1, 64)
   local body = string.format(
     '{"deviceId":"' .. device .. '","operations":[{"id":"%s","sequence":%d,"deviceId":"' .. device .. '",' ..

@@ -84,8 +84,9 @@ HttpResponse handle_again_when_told(const Context& ctx, const HttpRequest& reque
   for (int attempt = 1;; ++attempt) {
     try {
       return route(ctx, request);
-    } catch (const sql::Retry&) {
+    } catch (const sql::Retry& e) {
       if (attempt == kAttempts) throw;
+      ctx.log(std::string("handled again: ") + request.method + " " + request.path + ": " + e.what());
     }
   }
 }
