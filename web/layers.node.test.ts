@@ -30,8 +30,8 @@ export function coreInternalsImported(file: string, source: string): string[] {
   return out;
 }
 
-/** The core files that load back-office screens: the shell's page table and the invoicing task's views. */
-const CORE_FILES_LOADING_PAGES = ["core/sale/InvoicingModulePage.tsx", "core/shell/pageLoaders.ts"];
+/** The core files that load back-office screens or their workbook builders: the assistant's report workbooks, the entry (the setup wizard), the shell's page table and the invoicing task's views. */
+const CORE_FILES_LOADING_PAGES = ["core/assistant/reportLoaders.ts", "core/entry/AppRoot.tsx", "core/sale/InvoicingModulePage.tsx", "core/shell/pageLoaders.ts"];
 
 const PAGE_SPECIFIER = /\b(?:from|import)\s*\(?\s*"((?:\.\.\/)+pages\/[^"]+)"/;
 

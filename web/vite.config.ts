@@ -4,6 +4,7 @@ import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
 import { readWebBuildSettings } from "./buildSettings.node.ts";
+import { readerAssetsPlugin } from "./readerAssets.node.ts";
 
 const webDir = path.dirname(fileURLToPath(import.meta.url));
 const settings = readWebBuildSettings(webDir);
@@ -12,7 +13,7 @@ export default defineConfig({
   root: webDir,
   // Absolute asset addresses, so a reload on any inner route still finds them.
   base: "/",
-  plugins: [react()],
+  plugins: [react(), readerAssetsPlugin(webDir)],
   define: {
     __QPOS_BUILD_SETTINGS__: JSON.stringify(settings),
   },

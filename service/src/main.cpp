@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
   config.token_secret = settings.token_secret;
   config.secrets_key = *secrets_key;
   config.web_root = settings.web_root;
+  config.public_setup = settings.public_setup;
   for (const auto& origin : settings.allowed_origins) config.allowed_origins.push_back(origin);
   Api api(*store, config);
   HttpServer server(api, settings);

@@ -15,11 +15,11 @@ class CacheTest : public StoreTest {
   }
   std::string put(const std::string& key, json value, std::optional<ExpectedScope> expected = std::nullopt) {
     Status s = store_->cache_put_scoped(CacheWrite{key, std::move(value)}, expected);
-    return s.ok() ? "ok" : s.error();
+    return s.ok() ? "ok" : s.error().message;
   }
   std::string get(const std::string& key, std::optional<ExpectedScope> expected = std::nullopt) {
     auto r = store_->cache_get_scoped(key, expected);
-    if (!r.ok()) return r.error();
+    if (!r.ok()) return r.error().message;
     return r.value() ? r.value()->dump() : "none";
   }
 };

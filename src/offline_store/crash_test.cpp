@@ -109,7 +109,7 @@ TEST(CrashTest, KilledWorkLosesNothingAndDuplicatesNothing) {
     }
 
     auto reopened = OfflineStore::open(file);
-    ASSERT_TRUE(reopened.ok()) << reopened.error();
+    ASSERT_TRUE(reopened.ok()) << reopened.error().message;
     reopened.value().reset();
 
     ASSERT_EQ(query_column(file, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});

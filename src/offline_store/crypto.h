@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "offline_store/result.h"
+#include "qpos/result.h"
 
 namespace qpos::offline_store {
 

@@ -149,7 +149,7 @@ Result<std::string> validated_json_text(const nlohmann::json& value) {
 
 Status validate_json(const nlohmann::json& value) {
   auto text = validated_json_text(value);
-  if (!text.ok()) return text.failure();
+  if (!text.ok()) return text.error();
   return {};
 }
 

@@ -7,7 +7,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string outcome(const Status& s) { return s.ok() ? "ok" : s.error(); }
+std::string outcome(const Status& s) { return s.ok() ? "ok" : s.error().message; }
 
 TEST(StoredJsonText, SortsKeysKeepsLastDuplicateAndEscapesOnlyWhatItMust) {
   const json value = json::parse(R"({"b": 1, "a": [true, null, -2, "x\u0001y/é"], "b": 2})");
@@ -47,7 +47,7 @@ TEST(StoredJsonText, ReadsBackToTheSameValue) {
 TEST(ReadJsonText, ReportsTheReadersMessage) {
   auto read = read_json_text("{\"a\":");
   ASSERT_FALSE(read.ok());
-  EXPECT_NE(read.error().find("parse error"), std::string::npos) << read.error();
+  EXPECT_NE(read.error().message.find("parse error"), std::string::npos) << read.error().message;
 }
 
 TEST(ValidateJson, ChecksSizeBeforeShape) {

@@ -57,37 +57,37 @@ Result<std::unique_ptr<OfflineStore>> OfflineStore::open(const std::filesystem::
     std::filesystem::create_directories(parent, ec);
     if (ec) return fail(ec.message());
     if (!is_shared_directory(parent)) {
-      if (Status s = restrict_mode(parent, 0700); !s.ok()) return s.failure();
+      if (Status s = restrict_mode(parent, 0700); !s.ok()) return s.error();
     }
   }
   create_private_file(path);
 
-  auto connection = sqlite::Connection::open(path.string());
-  if (!connection.ok()) return connection.failure();
+  auto connection = sqlite_layer::Connection::open(path.string(), {.uri_names = true, .busy_timeout_ms = 5000});
+  if (!connection.ok()) return connection.error();
   auto impl = std::make_unique<Impl>();
   impl->clock = std::move(clock);
   impl->db = std::move(connection).value();
-  sqlite::Connection& db = *impl->db;
+  sqlite_layer::Connection& db = *impl->db;
 
-  if (Status s = restrict_mode(path, 0600); !s.ok()) return s.failure();
-  if (Status s = apply_connection_settings(db); !s.ok()) return s.failure();
-  if (Status s = apply_schema(db); !s.ok()) return s.failure();
+  if (Status s = restrict_mode(path, 0600); !s.ok()) return s.error();
+  if (Status s = apply_connection_settings(db); !s.ok()) return s.error();
+  if (Status s = apply_schema(db); !s.ok()) return s.error();
 
   auto version = read_schema_version(db);
-  if (!version.ok()) return version.failure();
+  if (!version.ok()) return version.error();
   if (version.value() != 1) return fail("unsupported offline schema version: " + std::to_string(version.value()));
 
-  if (auto id = impl->device_id(); !id.ok()) return id.failure();
+  if (auto id = impl->device_id(); !id.ok()) return id.error();
 
   const std::string now = format_timestamp(impl->current_time());
   {
     auto recover = db.query(
         "UPDATE outbox SET state='retry_wait', next_attempt_at=?1, updated_at=?1, "
         "last_error='desktop restarted before server acknowledgement' WHERE state='in_flight'");
-    if (!recover.ok()) return recover.failure();
-    if (Status s = recover.value().bind(1, now).run(); !s.ok()) return s.failure();
+    if (!recover.ok()) return recover.error();
+    if (Status s = recover.value().bind(1, now).run(); !s.ok()) return s.error();
   }
-  if (Status s = db.exec("DELETE FROM active_offline_session WHERE singleton=1"); !s.ok()) return s.failure();
+  if (Status s = db.exec("DELETE FROM active_offline_session WHERE singleton=1"); !s.ok()) return s.error();
 
   return std::unique_ptr<OfflineStore>(new OfflineStore(std::move(impl)));
 }
@@ -99,9 +99,9 @@ Result<std::string> OfflineStore::device_id() { return impl_->device_id(); }
 Result<std::string> OfflineStore::Impl::device_id() {
   {
     auto read = db->query("SELECT device_id FROM device_identity WHERE singleton = 1");
-    if (!read.ok()) return read.failure();
+    if (!read.ok()) return read.error();
     auto row = read.value().step();
-    if (!row.ok()) return row.failure();
+    if (!row.ok()) return row.error();
     if (row.value()) return read.value().text(0);
   }
   // Another copy opening the same file may write its identity between the
@@ -109,14 +109,14 @@ Result<std::string> OfflineStore::Impl::device_id() {
   auto insert = db->query(
       "INSERT INTO device_identity(singleton, device_id, created_at) VALUES (1, ?1, ?2) "
       "ON CONFLICT(singleton) DO NOTHING");
-  if (!insert.ok()) return insert.failure();
+  if (!insert.ok()) return insert.error();
   if (Status s = insert.value().bind(1, random_uuid_v4()).bind(2, format_timestamp(current_time())).run(); !s.ok()) {
-    return s.failure();
+    return s.error();
   }
   auto read = db->query("SELECT device_id FROM device_identity WHERE singleton = 1");
-  if (!read.ok()) return read.failure();
+  if (!read.ok()) return read.error();
   auto row = read.value().step();
-  if (!row.ok()) return row.failure();
+  if (!row.ok()) return row.error();
   if (!row.value()) return fail("device identity missing after insert");
   return read.value().text(0);
 }
@@ -132,7 +132,7 @@ Status OfflineStore::Impl::upsert_projection(const Scope& scope, OperationKind k
       "value_json = excluded.value_json, revision = MAX(revision, excluded.revision), "
       "sync_status = excluded.sync_status, cloud_status = COALESCE(excluded.cloud_status, cloud_status), "
       "updated_at = excluded.updated_at WHERE excluded.revision >= local_projections.revision");
-  if (!q.ok()) return q.failure();
+  if (!q.ok()) return q.error();
   return q.value()
       .bind_view(1, scope.tenant_id)
       .bind_view(2, scope.user_id)
@@ -151,7 +151,7 @@ Status OfflineStore::Impl::set_cursor(const Scope& scope, std::uint64_t cursor, 
   auto q = db->query(
       "INSERT OR REPLACE INTO sync_cursors(tenant_id, user_id, device_id, stream, cursor, updated_at) "
       "VALUES (?1, ?2, ?3, 'core', ?4, ?5)");
-  if (!q.ok()) return q.failure();
+  if (!q.ok()) return q.error();
   return q.value()
       .bind(1, scope.tenant_id)
       .bind(2, scope.user_id)
@@ -169,7 +169,7 @@ Status OfflineStore::Impl::delete_scope_data(const Scope& scope) {
   };
   for (const char* sql : kStatements) {
     auto q = db->query(sql);
-    if (!q.ok()) return q.failure();
+    if (!q.ok()) return q.error();
     if (Status s = q.value().bind(1, scope.tenant_id).bind(2, scope.user_id).bind(3, scope.device_id).run();
         !s.ok()) {
       return s;

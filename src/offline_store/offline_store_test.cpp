@@ -32,7 +32,7 @@ TEST_F(OpenTest, LeavesASharedStickyFolderAsItIs) {
   std::filesystem::create_directories(shared);
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
   auto opened = OfflineStore::open(shared / "offline-core.sqlite3", clock_.clock());
-  ASSERT_TRUE(opened.ok()) << opened.error();
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
   struct stat st {};
   ASSERT_EQ(::stat(shared.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 01777u);
@@ -67,11 +67,11 @@ TEST_F(OpenTest, CopiesOpeningAFreshFileTogetherAllSucceed) {
         while (waiting.load() > 0) std::this_thread::yield();
         auto opened = OfflineStore::open(fresh, clock_.clock());
         if (!opened.ok()) {
-          outcomes[i] = "error: " + opened.error();
+          outcomes[i] = "error: " + opened.error().message;
           return;
         }
         auto id = opened.value()->device_id();
-        outcomes[i] = id.ok() ? id.value() : "error: " + id.error();
+        outcomes[i] = id.ok() ? id.value() : "error: " + id.error().message;
       });
     }
     for (auto& copy : copies) copy.join();
@@ -96,8 +96,8 @@ TEST_F(OpenTest, RestartReturnsInFlightRowsAndClearsTheSession) {
                 "retry_wait desktop restarted before server acknowledgement 1 2025-03-01T14:00:01.500+00:00",
                 "pending - NULL 2025-03-01T14:00:00+00:00"}));
   EXPECT_EQ(sql("SELECT COUNT(*) FROM active_offline_session"), std::vector<std::string>{"0"});
-  EXPECT_EQ(store_->status().error(), "no active offline session");
-  EXPECT_EQ(store_->claim_ready(1).error(), "no active offline session");
+  EXPECT_EQ(store_->status().error().message, "no active offline session");
+  EXPECT_EQ(store_->claim_ready(1).error().message, "no active offline session");
   // After unlocking again the recovered rows can be claimed at once.
   ASSERT_TRUE(store_->resume_session(ResumeSession{"cajero@tienda.co", "secreto-1"}).ok());
   EXPECT_EQ(store_->claim_ready(100).value().size(), 3u);
@@ -108,19 +108,19 @@ TEST_F(OpenTest, ReportsFileSystemAndSqliteFailures) {
   std::filesystem::create_directories(dir_.path() / "taken");
   auto on_directory = OfflineStore::open(dir_.path() / "taken", clock_.clock());
   ASSERT_FALSE(on_directory.ok());
-  EXPECT_FALSE(on_directory.error().empty());
+  EXPECT_FALSE(on_directory.error().message.empty());
 
   // A parent path that is a file.
   std::ofstream(dir_.path() / "plain") << "x";
   auto under_file = OfflineStore::open(dir_.path() / "plain" / "offline-core.sqlite3", clock_.clock());
   ASSERT_FALSE(under_file.ok());
-  EXPECT_EQ(under_file.error(), "Not a directory");
+  EXPECT_EQ(under_file.error().message, "Not a directory");
 
   // A file that is not a database.
   std::ofstream(dir_.path() / "garbage.sqlite3") << std::string(4096, 'g');
   auto garbage = OfflineStore::open(dir_.path() / "garbage.sqlite3", clock_.clock());
   ASSERT_FALSE(garbage.ok());
-  EXPECT_EQ(garbage.error(), "file is not a database");
+  EXPECT_EQ(garbage.error().message, "file is not a database");
 }
 
 TEST_F(OpenTest, RefusesAnotherSchemaVersion) {
@@ -131,7 +131,7 @@ TEST_F(OpenTest, RefusesAnotherSchemaVersion) {
   store_.reset();
   auto opened = OfflineStore::open(file_, clock_.clock());
   ASSERT_FALSE(opened.ok());
-  EXPECT_EQ(opened.error(), "unsupported offline schema version: 2");
+  EXPECT_EQ(opened.error().message, "unsupported offline schema version: 2");
 }
 
 TEST_F(OpenTest, ProjectionWriteRuleKeepsHigherRevisions) {
@@ -198,27 +198,27 @@ TEST_F(RollbackTest, FailureInsideTheTransactionLeavesNothingBehind) {
     std::function<std::string(OfflineStore&)> operation;
   } cases[] = {
       {"local_projections", "INSERT",
-       [](OfflineStore& s) { auto r = s.enqueue(sale("branch:9:sales")); return r.ok() ? "ok" : r.error(); }},
+       [](OfflineStore& s) { auto r = s.enqueue(sale("branch:9:sales")); return r.ok() ? "ok" : r.error().message; }},
       {"sync_cursors", "INSERT",
        [](OfflineStore& s) {
          Status r = s.accept(AcceptOperation{"0f8fad5b-d9cb-469f-a165-70867728950e", AcceptedPushStatus::Applied, 9,
                                              std::nullopt});
-         return r.ok() ? "ok" : r.error();
+         return r.ok() ? "ok" : r.error().message;
        }},
       {"sync_cursors", "INSERT",
        [](OfflineStore& s) {
          Status r = s.apply_pull(PullBatch{9, {RemoteChange{OperationKind::CashOpen, "cash:2", 1, {{"v", 2}}, std::nullopt}}});
-         return r.ok() ? "ok" : r.error();
+         return r.ok() ? "ok" : r.error().message;
        }},
       {"active_offline_session", "UPDATE",
        [this](OfflineStore& s) {
          auto input = grant_input();
          input.permission_snapshot = {{"role", "cashier"}};  // would purge the scope
          auto r = s.grant_session(input);
-         return r.ok() ? "ok" : r.error();
+         return r.ok() ? "ok" : r.error().message;
        }},
       {"offline_session_grants", "UPDATE",
-       [](OfflineStore& s) { Status r = s.logout_scoped(true, std::nullopt); return r.ok() ? "ok" : r.error(); }},
+       [](OfflineStore& s) { Status r = s.logout_scoped(true, std::nullopt); return r.ok() ? "ok" : r.error().message; }},
   };
   for (const auto& c : cases) {
     const std::string before = everything();

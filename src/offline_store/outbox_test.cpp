@@ -36,7 +36,7 @@ class OutboxTest : public StoreTest {
 TEST_F(OutboxTest, EnqueueStoresAPendingOperation) {
   auto input = sale("branch:1:sales", json::parse(R"({"total": 2500.0, "items": [{"sku": "A-1", "qty": 2}]})"));
   auto stored = store_->enqueue(input);
-  ASSERT_TRUE(stored.ok()) << stored.error();
+  ASSERT_TRUE(stored.ok()) << stored.error().message;
   const OutboxOperation& op = stored.value();
   EXPECT_TRUE(std::regex_match(op.id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
   EXPECT_EQ(op.sequence, 1u);
@@ -73,21 +73,21 @@ TEST_F(OutboxTest, EnqueueChecksItsInputInOrder) {
     c.change(input);
     auto stored = store_->enqueue(input);
     ASSERT_FALSE(stored.ok());
-    EXPECT_EQ(stored.error(), c.expected);
+    EXPECT_EQ(stored.error().message, c.expected);
   }
   EXPECT_EQ(sql("SELECT COUNT(*) FROM outbox"), std::vector<std::string>{"0"});
   auto input = sale();
   input.base_version = kMaxSafeInteger;
   input.occurred_at = "2025-03-01T09:00:00-05:00";
   auto stored = store_->enqueue(input);
-  ASSERT_TRUE(stored.ok()) << stored.error();
+  ASSERT_TRUE(stored.ok()) << stored.error().message;
   EXPECT_EQ(stored.value().occurred_at, "2025-03-01T09:00:00-05:00");  // kept as received
   // The session test comes after the input checks.
   ASSERT_TRUE(store_->logout_scoped(false, std::nullopt).ok());
   auto bad = sale();
   bad.operation_id = "nope";
-  EXPECT_EQ(store_->enqueue(bad).error(), "invalid UUID: nope");
-  EXPECT_EQ(store_->enqueue(sale()).error(), "no active offline session");
+  EXPECT_EQ(store_->enqueue(bad).error().message, "invalid UUID: nope");
+  EXPECT_EQ(store_->enqueue(sale()).error().message, "no active offline session");
 }
 
 TEST_F(OutboxTest, RepeatedEnqueueReturnsTheStoredRow) {
@@ -97,7 +97,7 @@ TEST_F(OutboxTest, RepeatedEnqueueReturnsTheStoredRow) {
   auto later = with_id(sale());
   later.occurred_at = "2025-03-01T15:00:00Z";
   auto repeat = store_->enqueue(later);
-  ASSERT_TRUE(repeat.ok()) << repeat.error();
+  ASSERT_TRUE(repeat.ok()) << repeat.error().message;
   EXPECT_EQ(repeat.value().sequence, 1u);
   EXPECT_EQ(repeat.value().occurred_at, "2025-03-01T14:00:00+00:00");
   EXPECT_EQ(row("updated_at"), "2025-03-01T14:00:00+00:00");
@@ -115,18 +115,18 @@ TEST_F(OutboxTest, RepeatedEnqueueReturnsTheStoredRow) {
   for (const auto& c : cases) {
     auto input = with_id(sale());
     c.change(input);
-    EXPECT_EQ(store_->enqueue(input).error(), "operationId was already used with different data or scope");
+    EXPECT_EQ(store_->enqueue(input).error().message, "operationId was already used with different data or scope");
   }
   // The same data under another tenant is another scope.
   grant("tenant-b", "user-a");
-  EXPECT_EQ(store_->enqueue(with_id(sale())).error(), "operationId was already used with different data or scope");
+  EXPECT_EQ(store_->enqueue(with_id(sale())).error().message, "operationId was already used with different data or scope");
   EXPECT_EQ(sql("SELECT COUNT(*) FROM outbox"), std::vector<std::string>{"2"});
 }
 
 TEST_F(OutboxTest, RepeatByAnotherUserOfTheTenantIsNotVisibleToThatUser) {
   ASSERT_TRUE(store_->enqueue(with_id(sale())).ok());
   grant("tenant-a", "user-b");
-  EXPECT_EQ(store_->enqueue(with_id(sale())).error(), kNotFound);
+  EXPECT_EQ(store_->enqueue(with_id(sale())).error().message, kNotFound);
   EXPECT_EQ(sql("SELECT COUNT(*) || ' ' || MAX(device_sequence) FROM outbox"), std::vector<std::string>{"1 1"});
   EXPECT_EQ(sql("SELECT next_sequence FROM device_sequences"), std::vector<std::string>{"2"});
 }
@@ -136,7 +136,7 @@ TEST_F(OutboxTest, IdentifiersAreKeptExactlyAsGiven) {
   auto stored = store_->enqueue(with_id(sale(), upper));
   ASSERT_TRUE(stored.ok());
   EXPECT_EQ(stored.value().id, upper);
-  EXPECT_EQ(store_->accept(AcceptOperation{kOpId, AcceptedPushStatus::Applied, std::nullopt, std::nullopt}).error(),
+  EXPECT_EQ(store_->accept(AcceptOperation{kOpId, AcceptedPushStatus::Applied, std::nullopt, std::nullopt}).error().message,
             kNotFound);
   EXPECT_TRUE(store_->accept(AcceptOperation{upper, AcceptedPushStatus::Applied, std::nullopt, std::nullopt}).ok());
 }
@@ -150,7 +150,7 @@ TEST_F(OutboxTest, SequencesAreSharedByUsersOfATenantOnThisDevice) {
   grant("tenant-b", "user-a");
   EXPECT_EQ(store_->enqueue(sale()).value().sequence, 1u);
   sql("UPDATE device_sequences SET next_sequence=9007199254740992 WHERE tenant_id='tenant-b'");
-  EXPECT_EQ(store_->enqueue(sale()).error(), "device sequence exceeds JavaScript's safe integer range");
+  EXPECT_EQ(store_->enqueue(sale()).error().message, "device sequence exceeds JavaScript's safe integer range");
   sql("UPDATE device_sequences SET next_sequence=9007199254740991 WHERE tenant_id='tenant-b'");
   EXPECT_EQ(store_->enqueue(sale()).value().sequence, kMaxSafeInteger);
 }
@@ -229,15 +229,15 @@ TEST_F(OutboxTest, RetryAndConflictTexts) {
                {" x ", true}};
   for (const auto& c : cases) {
     auto retried = store_->retry(RetryOperation{kOpId, c.text});
-    EXPECT_EQ(retried.ok() ? "ok" : retried.error(), c.valid ? "ok" : retry_text);
+    EXPECT_EQ(retried.ok() ? "ok" : retried.error().message, c.valid ? "ok" : retry_text);
     auto conflicted = store_->conflict(ConflictOperation{kOpId, c.text, std::nullopt});
-    EXPECT_EQ(conflicted.ok() ? "ok" : conflicted.error(), c.valid ? "ok" : conflict_text);
+    EXPECT_EQ(conflicted.ok() ? "ok" : conflicted.error().message, c.valid ? "ok" : conflict_text);
   }
-  EXPECT_EQ(store_->retry(RetryOperation{"bad", "x"}).error(), "invalid UUID: bad");
+  EXPECT_EQ(store_->retry(RetryOperation{"bad", "x"}).error().message, "invalid UUID: bad");
   const std::string unknown = "11111111-2222-4333-8444-555555555555";
-  EXPECT_EQ(store_->retry(RetryOperation{unknown, "x"}).error(), kNotFound);
-  EXPECT_EQ(store_->conflict(ConflictOperation{unknown, "x", std::nullopt}).error(), kNotFound);
-  EXPECT_EQ(store_->conflict(ConflictOperation{kOpId, "x", json::array()}).error(), "JSON payload must be an object");
+  EXPECT_EQ(store_->retry(RetryOperation{unknown, "x"}).error().message, kNotFound);
+  EXPECT_EQ(store_->conflict(ConflictOperation{unknown, "x", std::nullopt}).error().message, kNotFound);
+  EXPECT_EQ(store_->conflict(ConflictOperation{kOpId, "x", json::array()}).error().message, "JSON payload must be an object");
 }
 
 TEST_F(OutboxTest, ConflictRecordsTheServerValueWhateverTheState) {
@@ -285,15 +285,15 @@ TEST_F(OutboxTest, AcceptOfAConflictKeepsTheStateButMovesProjectionAndCursor) {
 
 TEST_F(OutboxTest, AcceptChecksItsInput) {
   ASSERT_TRUE(store_->enqueue(with_id(sale())).ok());
-  EXPECT_EQ(store_->accept(AcceptOperation{"x", AcceptedPushStatus::Applied, kMaxSafeInteger + 1, json::array()}).error(),
+  EXPECT_EQ(store_->accept(AcceptOperation{"x", AcceptedPushStatus::Applied, kMaxSafeInteger + 1, json::array()}).error().message,
             "invalid UUID: x");
-  EXPECT_EQ(store_->accept(AcceptOperation{kOpId, AcceptedPushStatus::Applied, kMaxSafeInteger + 1, json::array()}).error(),
+  EXPECT_EQ(store_->accept(AcceptOperation{kOpId, AcceptedPushStatus::Applied, kMaxSafeInteger + 1, json::array()}).error().message,
             "cursor exceeds JavaScript's safe integer range");
-  EXPECT_EQ(store_->accept(AcceptOperation{kOpId, AcceptedPushStatus::Applied, 1, json::array()}).error(),
+  EXPECT_EQ(store_->accept(AcceptOperation{kOpId, AcceptedPushStatus::Applied, 1, json::array()}).error().message,
             "JSON payload must be an object");
   EXPECT_EQ(store_->accept(AcceptOperation{"11111111-2222-4333-8444-555555555555", AcceptedPushStatus::Applied, 1,
                                            std::nullopt})
-                .error(),
+                .error().message,
             kNotFound);
   EXPECT_EQ(row("state"), "pending");
   EXPECT_EQ(store_->status().value().cursor, 0u);
@@ -316,7 +316,7 @@ TEST_F(OutboxTest, StatusCountsEachStateOfTheScope) {
   EXPECT_EQ(std::vector<std::uint32_t>({s.pending, s.in_flight, s.retry_wait, s.conflicts, s.failed}),
             std::vector<std::uint32_t>({1, 1, 1, 1, 1}));
   ASSERT_TRUE(store_->logout_scoped(false, std::nullopt).ok());
-  EXPECT_EQ(store_->status().error(), "no active offline session");
+  EXPECT_EQ(store_->status().error().message, "no active offline session");
 }
 
 TEST_F(OutboxTest, ReadingAStoredRowWithAnUnknownKindFails) {
@@ -324,8 +324,8 @@ TEST_F(OutboxTest, ReadingAStoredRowWithAnUnknownKindFails) {
   // The CHECK constraint keeps such rows out; a file edited by hand can still hold one.
   exec_script(file_, "PRAGMA ignore_check_constraints=ON; UPDATE outbox SET kind='sale.void'");
   ASSERT_EQ(row("kind"), "sale.void");
-  EXPECT_EQ(store_->outbox_by_id(kOpId).error(), "unsupported operation kind: sale.void");
-  EXPECT_EQ(store_->claim_ready(1).error(), "unsupported operation kind: sale.void");
+  EXPECT_EQ(store_->outbox_by_id(kOpId).error().message, "unsupported operation kind: sale.void");
+  EXPECT_EQ(store_->claim_ready(1).error().message, "unsupported operation kind: sale.void");
   EXPECT_EQ(row("state"), "in_flight");  // the claim itself was committed
 }
 

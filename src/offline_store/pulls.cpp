@@ -34,7 +34,7 @@ Status accept_from_pull(OfflineStore::Impl& s, const Scope& scope, const std::st
       "UPDATE outbox SET state='accepted', server_receipt=?5, next_attempt_at=NULL, last_error=NULL, "
       "server_value_json=NULL, updated_at=?6 WHERE operation_id=?1 AND tenant_id=?2 AND user_id=?3 "
       "AND device_id=?4 AND state IN ('pending','in_flight','retry_wait','conflict')");
-  if (!q.ok()) return q.failure();
+  if (!q.ok()) return q.error();
   return q.value()
       .bind(1, operation_id)
       .bind(2, scope.tenant_id)
@@ -60,10 +60,10 @@ Status OfflineStore::apply_pull(const PullBatch& batch) {
   if (batch.events.size() > kMaxPullEvents) return fail("pull batch cannot contain more than 1000 changes");
   const std::string now = this->now();
   auto scope_result = s.active_scope(now);
-  if (!scope_result.ok()) return scope_result.failure();
+  if (!scope_result.ok()) return scope_result.error();
   const Scope& scope = scope_result.value();
 
-  return sqlite::in_transaction(*s.db, [&]() -> Status {
+  return sqlite_layer::in_transaction(*s.db, [&]() -> Status {
     // This device's operations the service has not answered yet, read once for
     // the whole batch and kept current while the batch is applied.
     struct Unsynced {
@@ -76,12 +76,12 @@ Status OfflineStore::apply_pull(const PullBatch& batch) {
       auto q = s.db->query(
           "SELECT lower(operation_id), operation_id, aggregate_key FROM outbox WHERE tenant_id=?1 AND user_id=?2 AND device_id=?3 "
           "AND state IN ('pending','in_flight','retry_wait','conflict')");
-      if (!q.ok()) return q.failure();
-      sqlite::Query& r = q.value();
+      if (!q.ok()) return q.error();
+      sqlite_layer::Query& r = q.value();
       r.bind(1, scope.tenant_id).bind(2, scope.user_id).bind(3, scope.device_id);
       for (;;) {
         auto row = r.step();
-        if (!row.ok()) return row.failure();
+        if (!row.ok()) return row.error();
         if (!row.value()) break;
         unsynced_by_operation.emplace(r.text(0), Unsynced{r.text(1), r.text(2)});
         ++unsynced_per_key[r.text(2)];
@@ -90,7 +90,7 @@ Status OfflineStore::apply_pull(const PullBatch& batch) {
     for (const RemoteChange& event : batch.events) {
       if (Status v = validate_aggregate_key(event.aggregate_key); !v.ok()) return v;
       auto payload_text = validated_json_text(event.payload);
-      if (!payload_text.ok()) return payload_text.failure();
+      if (!payload_text.ok()) return payload_text.error();
       if (event.aggregate_version > kMaxSafeInteger) {
         return fail("aggregateVersion exceeds JavaScript's safe integer range");
       }
@@ -110,9 +110,9 @@ Status OfflineStore::apply_pull(const PullBatch& batch) {
         } else {
           auto known = s.db->query(
               "SELECT 1 FROM outbox WHERE lower(operation_id)=?1 AND tenant_id=?2 AND user_id=?3 AND device_id=?4");
-          if (!known.ok()) return known.failure();
+          if (!known.ok()) return known.error();
           auto row = known.value().bind(1, id).bind(2, scope.tenant_id).bind(3, scope.user_id).bind(4, scope.device_id).step();
-          if (!row.ok()) return row.failure();
+          if (!row.ok()) return row.error();
           own = row.value();
         }
       }
@@ -132,7 +132,7 @@ Status OfflineStore::apply_pull(const PullBatch& batch) {
           "UPDATE outbox SET state='conflict', last_error='remote change overlaps unsynced local change', "
           "server_value_json=?5, updated_at=?6 WHERE tenant_id=?1 AND user_id=?2 AND device_id=?3 "
           "AND aggregate_key=?4 AND state IN ('pending','in_flight','retry_wait')");
-      if (!q.ok()) return q.failure();
+      if (!q.ok()) return q.error();
       if (Status w = q.value()
                          .bind(1, scope.tenant_id)
                          .bind(2, scope.user_id)
@@ -151,23 +151,23 @@ Status OfflineStore::apply_pull(const PullBatch& batch) {
 
 Result<std::optional<Projection>> OfflineStore::projection(OperationKind kind, const std::string& aggregate_key) {
   Impl& s = *impl_;
-  if (Status v = validate_aggregate_key(aggregate_key); !v.ok()) return v.failure();
+  if (Status v = validate_aggregate_key(aggregate_key); !v.ok()) return v.error();
   auto scope_result = s.active_scope(now());
-  if (!scope_result.ok()) return scope_result.failure();
+  if (!scope_result.ok()) return scope_result.error();
   const Scope& scope = scope_result.value();
 
   auto q = s.db->query(
       "SELECT value_json, revision, sync_status, cloud_status FROM local_projections "
       "WHERE tenant_id=?1 AND user_id=?2 AND device_id=?3 AND kind=?4 AND aggregate_key=?5");
-  if (!q.ok()) return q.failure();
-  sqlite::Query& r = q.value();
+  if (!q.ok()) return q.error();
+  sqlite_layer::Query& r = q.value();
   auto row = r.bind(1, scope.tenant_id)
                  .bind(2, scope.user_id)
                  .bind(3, scope.device_id)
                  .bind(4, to_text(kind))
                  .bind(5, aggregate_key)
                  .step();
-  if (!row.ok()) return row.failure();
+  if (!row.ok()) return row.error();
   if (!row.value()) return std::optional<Projection>();
   auto value = read_json_text(r.text(0));
   return std::optional<Projection>(Projection{kind, aggregate_key,

@@ -25,11 +25,11 @@ class PullTest : public StoreTest {
   }
   std::string apply(std::uint64_t cursor, std::vector<RemoteChange> events) {
     Status applied = store_->apply_pull(PullBatch{cursor, std::move(events)});
-    return applied.ok() ? "ok" : applied.error();
+    return applied.ok() ? "ok" : applied.error().message;
   }
   std::optional<Projection> projection(const std::string& key, OperationKind kind = OperationKind::SaleCreate) {
     auto p = store_->projection(kind, key);
-    EXPECT_TRUE(p.ok()) << p.error();
+    EXPECT_TRUE(p.ok()) << p.error().message;
     return p.ok() ? p.value() : std::nullopt;
   }
   std::string fingerprint() {
@@ -234,7 +234,7 @@ TEST_F(PullTest, AnUnknownOperationIdIsAnotherCountersChange) {
 
 TEST_F(PullTest, ProjectionQuery) {
   EXPECT_FALSE(projection("never:written"));
-  EXPECT_EQ(store_->projection(OperationKind::SaleCreate, "ab").error(),
+  EXPECT_EQ(store_->projection(OperationKind::SaleCreate, "ab").error().message,
             "aggregateKey must contain between 3 and 180 characters");
   sql("INSERT INTO local_projections VALUES ('tenant-a', 'user-a', '" + store_->device_id().value() +
       "', 'sale.create', 'broken', '{not json', 4, 'synced', NULL, 'x')");
@@ -243,10 +243,10 @@ TEST_F(PullTest, ProjectionQuery) {
   EXPECT_TRUE(p->value.is_null());
   EXPECT_EQ(p->aggregate_version, 4u);
   ASSERT_TRUE(store_->logout_scoped(false, std::nullopt).ok());
-  EXPECT_EQ(store_->projection(OperationKind::SaleCreate, "ab").error(),
+  EXPECT_EQ(store_->projection(OperationKind::SaleCreate, "ab").error().message,
             "aggregateKey must contain between 3 and 180 characters");
-  EXPECT_EQ(store_->projection(OperationKind::SaleCreate, "abc").error(), "no active offline session");
-  EXPECT_EQ(store_->apply_pull(PullBatch{1, {}}).error(), "no active offline session");
+  EXPECT_EQ(store_->projection(OperationKind::SaleCreate, "abc").error().message, "no active offline session");
+  EXPECT_EQ(store_->apply_pull(PullBatch{1, {}}).error().message, "no active offline session");
 }
 
 }  // namespace

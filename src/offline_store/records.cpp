@@ -71,7 +71,7 @@ class Members {
     auto it = object_->find(key);
     if (it == object_->end() || it->is_null()) return std::optional<T>();
     auto value = named(key, decode(*it));
-    if (!value.ok()) return value.failure();
+    if (!value.ok()) return value.error();
     return std::optional<T>(std::move(value).value());
   }
 
@@ -94,7 +94,7 @@ class Members {
   template <class T>
   static Result<T> named(const char* key, Result<T> value) {
     if (value.ok()) return value;
-    return fail(value.error() + " at `" + key + "`");
+    return fail(value.error().message + " at `" + key + "`");
   }
 
   const json* object_;
@@ -104,14 +104,14 @@ class Members {
 #define QPOS_TAKE(target, expr)                      \
   do {                                               \
     auto qpos_taken = (expr);                        \
-    if (!qpos_taken.ok()) return qpos_taken.failure(); \
+    if (!qpos_taken.ok()) return qpos_taken.error(); \
     target = std::move(qpos_taken).value();          \
   } while (0)
 
 // Opens the members of record `j` as `m`, or returns the type failure.
 #define QPOS_MEMBERS(m, j)                           \
   auto m##_result = Members::of(j);                  \
-  if (!m##_result.ok()) return m##_result.failure(); \
+  if (!m##_result.ok()) return m##_result.error(); \
   const Members& m = m##_result.value()
 
 ojson optional_text(const std::optional<std::string>& text) { return text ? ojson(*text) : ojson(nullptr); }
@@ -147,7 +147,7 @@ Result<std::uint64_t> decode_u64(const json& j) { return decode_unsigned(j, UINT
 
 Result<std::uint32_t> decode_u32(const json& j) {
   auto value = decode_unsigned(j, UINT32_MAX, "unsigned 32-bit integer");
-  if (!value.ok()) return value.failure();
+  if (!value.ok()) return value.error();
   return static_cast<std::uint32_t>(value.value());
 }
 
@@ -300,11 +300,11 @@ Result<PullBatch> decode_PullBatch(const json& j) {
   QPOS_TAKE(r.next_cursor, m.required("nextCursor", decode_u64));
   json events;
   QPOS_TAKE(events, m.any("events"));
-  if (!events.is_array()) return fail(invalid_type("array", events).text + " at `events`");
+  if (!events.is_array()) return fail(invalid_type("array", events).message + " at `events`");
   r.events.reserve(events.size());
   for (std::size_t i = 0; i < events.size(); ++i) {
     auto event = decode_RemoteChange(events[i]);
-    if (!event.ok()) return fail(event.error() + " in `events[" + std::to_string(i) + "]`");
+    if (!event.ok()) return fail(event.error().message + " in `events[" + std::to_string(i) + "]`");
     r.events.push_back(std::move(event).value());
   }
   return r;

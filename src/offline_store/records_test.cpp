@@ -11,7 +11,7 @@ TEST(Records, DecodeEnqueueOperationWithOptionalMembersAbsentOrNull) {
   auto full = decode_EnqueueOperation(json::parse(R"({
     "operationId": "0f8fad5b-d9cb-469f-a165-70867728950e", "kind": "cash.open", "aggregateKey": "branch:1:cash",
     "baseVersion": 3, "occurredAt": "2025-03-01T14:05:09Z", "payload": {"a": 1}, "extra": true})"));
-  ASSERT_TRUE(full.ok()) << full.error();
+  ASSERT_TRUE(full.ok()) << full.error().message;
   EXPECT_EQ(full.value().operation_id, "0f8fad5b-d9cb-469f-a165-70867728950e");
   EXPECT_EQ(full.value().kind, OperationKind::CashOpen);
   EXPECT_EQ(full.value().base_version, 3u);
@@ -19,7 +19,7 @@ TEST(Records, DecodeEnqueueOperationWithOptionalMembersAbsentOrNull) {
 
   auto bare = decode_EnqueueOperation(json::parse(
       R"({"operationId": null, "kind": "sale.create", "aggregateKey": "k", "baseVersion": 0, "payload": [1]})"));
-  ASSERT_TRUE(bare.ok()) << bare.error();
+  ASSERT_TRUE(bare.ok()) << bare.error().message;
   EXPECT_FALSE(bare.value().operation_id);
   EXPECT_FALSE(bare.value().occurred_at);
   EXPECT_EQ(bare.value().payload, json::parse("[1]"));  // the store judges the payload's shape
@@ -51,7 +51,7 @@ TEST(Records, DecodersDescribeWhatIsWrong) {
   for (const auto& c : cases) {
     auto decoded = decode_EnqueueOperation(json::parse(c.input));
     ASSERT_FALSE(decoded.ok()) << c.input;
-    EXPECT_EQ(decoded.error(), c.expected);
+    EXPECT_EQ(decoded.error().message, c.expected);
   }
 }
 
@@ -59,9 +59,9 @@ TEST(Records, DecodeUnsignedRanges) {
   EXPECT_EQ(decode_u32(json::parse("4294967295")).value(), 4294967295u);
   EXPECT_EQ(decode_u32(json::parse("0")).value(), 0u);
   EXPECT_EQ(decode_u32(json::parse("100.0")).value(), 100u);
-  EXPECT_EQ(decode_u32(json::parse("4294967296")).error(),
+  EXPECT_EQ(decode_u32(json::parse("4294967296")).error().message,
             "invalid value: expected unsigned 32-bit integer, found 4294967296");
-  EXPECT_EQ(decode_u32(json::parse("-1")).error(), "invalid value: expected unsigned 32-bit integer, found -1");
+  EXPECT_EQ(decode_u32(json::parse("-1")).error().message, "invalid value: expected unsigned 32-bit integer, found -1");
   EXPECT_EQ(decode_u64(json::parse("18446744073709551615")).value(), 18446744073709551615ull);
   EXPECT_FALSE(decode_u64(json::parse("18446744073709551616")).ok());  // read as a double beyond the range
   EXPECT_EQ(decode_u64(json::parse("9007199254740992")).value(), 9007199254740992ull);
@@ -72,8 +72,8 @@ TEST(Records, DecodePullBatchNamesTheFailingEvent) {
       {"kind": "cash.close", "aggregateKey": "k1", "aggregateVersion": 2, "payload": {}},
       {"kind": "cash.close", "aggregateKey": "k2", "payload": {}}]})"));
   ASSERT_FALSE(batch.ok());
-  EXPECT_EQ(batch.error(), "missing field `aggregateVersion` in `events[1]`");
-  EXPECT_EQ(decode_PullBatch(json::parse(R"({"nextCursor": 4, "events": {}})")).error(),
+  EXPECT_EQ(batch.error().message, "missing field `aggregateVersion` in `events[1]`");
+  EXPECT_EQ(decode_PullBatch(json::parse(R"({"nextCursor": 4, "events": {}})")).error().message,
             "invalid type: expected array, found object at `events`");
   auto empty = decode_PullBatch(json::parse(R"({"nextCursor": 42, "events": []})"));
   ASSERT_TRUE(empty.ok());
@@ -82,11 +82,11 @@ TEST(Records, DecodePullBatchNamesTheFailingEvent) {
 
 TEST(Records, DecodeAcceptAndConflictOptionalJson) {
   auto accept = decode_AcceptOperation(json::parse(R"({"operationId": "x", "status": "duplicate", "cursor": null})"));
-  ASSERT_TRUE(accept.ok()) << accept.error();
+  ASSERT_TRUE(accept.ok()) << accept.error().message;
   EXPECT_EQ(accept.value().status, AcceptedPushStatus::Duplicate);
   EXPECT_FALSE(accept.value().cursor);
   EXPECT_FALSE(accept.value().server_result);
-  EXPECT_EQ(decode_AcceptOperation(json::parse(R"({"operationId": "x", "status": "ok"})")).error(),
+  EXPECT_EQ(decode_AcceptOperation(json::parse(R"({"operationId": "x", "status": "ok"})")).error().message,
             "unknown variant `ok`, expected `applied` or `duplicate` at `status`");
   auto conflict = decode_ConflictOperation(json::parse(R"({"operationId": "x", "reason": "r", "serverValue": 3})"));
   ASSERT_TRUE(conflict.ok());
@@ -112,7 +112,7 @@ TEST(Records, EveryRecordRoundTrips) {
   const OutboxOperation op{"id", 3, "dev", OperationKind::PortfolioPayment, "k", 9, "2025-03-01T14:05:09Z",
                            json{{"a", 1}}, "hash"};
   auto back = decode_OutboxOperation(to_json(op));
-  ASSERT_TRUE(back.ok()) << back.error();
+  ASSERT_TRUE(back.ok()) << back.error().message;
   EXPECT_EQ(to_json(back.value()), to_json(op));
 
   const OnlineSessionGrant grant{"t", "u", "l", "s", json{{"p", true}}, "e"};

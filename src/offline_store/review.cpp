@@ -15,7 +15,7 @@ constexpr std::int64_t kMaxReview = 100;
 Result<std::vector<ConflictedOperation>> OfflineStore::conflicts() {
   Impl& s = *impl_;
   auto scope_result = s.active_scope(now());
-  if (!scope_result.ok()) return scope_result.failure();
+  if (!scope_result.ok()) return scope_result.error();
   const Scope& scope = scope_result.value();
 
   std::vector<std::string> ids;
@@ -25,12 +25,12 @@ Result<std::vector<ConflictedOperation>> OfflineStore::conflicts() {
         "SELECT operation_id, ifnull(last_error, ''), server_value_json, updated_at FROM outbox "
         "WHERE tenant_id=?1 AND user_id=?2 AND device_id=?3 AND state='conflict' "
         "ORDER BY device_sequence ASC LIMIT ?4");
-    if (!q.ok()) return q.failure();
-    sqlite::Query& r = q.value();
+    if (!q.ok()) return q.error();
+    sqlite_layer::Query& r = q.value();
     r.bind(1, scope.tenant_id).bind(2, scope.user_id).bind(3, scope.device_id).bind(4, kMaxReview);
     for (;;) {
       auto row = r.step();
-      if (!row.ok()) return row.failure();
+      if (!row.ok()) return row.error();
       if (!row.value()) break;
       ConflictedOperation item;
       ids.push_back(r.text(0));
@@ -45,7 +45,7 @@ Result<std::vector<ConflictedOperation>> OfflineStore::conflicts() {
   }
   for (std::size_t i = 0; i < ids.size(); ++i) {
     auto operation = s.read_outbox(scope, ids[i]);
-    if (!operation.ok()) return operation.failure();
+    if (!operation.ok()) return operation.error();
     out[i].operation = std::move(operation).value();
   }
   return out;
@@ -56,20 +56,20 @@ Status OfflineStore::dismiss(const std::string& operation_id) {
   if (Status v = validate_operation_id(operation_id); !v.ok()) return v;
   const std::string now = this->now();
   auto scope_result = s.active_scope(now);
-  if (!scope_result.ok()) return scope_result.failure();
+  if (!scope_result.ok()) return scope_result.error();
   const Scope& scope = scope_result.value();
 
   std::string receipt = "{\"operationId\":";
   append_json_string(receipt, operation_id);
   receipt += ",\"status\":\"dismissed\",\"cursor\":null,\"serverResult\":null}";
-  return sqlite::in_transaction(*s.db, [&]() -> Status {
+  return sqlite_layer::in_transaction(*s.db, [&]() -> Status {
     std::string state;
     {
       auto q = s.db->query(
           "SELECT state FROM outbox WHERE operation_id=?1 AND tenant_id=?2 AND user_id=?3 AND device_id=?4");
-      if (!q.ok()) return q.failure();
+      if (!q.ok()) return q.error();
       auto row = q.value().bind(1, operation_id).bind(2, scope.tenant_id).bind(3, scope.user_id).bind(4, scope.device_id).step();
-      if (!row.ok()) return row.failure();
+      if (!row.ok()) return row.error();
       if (!row.value()) return fail("operation not found in active tenant");
       state = q.value().text(0);
     }
@@ -78,7 +78,7 @@ Status OfflineStore::dismiss(const std::string& operation_id) {
     auto q = s.db->query(
         "UPDATE outbox SET state='accepted', server_receipt=?5, next_attempt_at=NULL, updated_at=?6 "
         "WHERE operation_id=?1 AND tenant_id=?2 AND user_id=?3 AND device_id=?4 AND state='conflict'");
-    if (!q.ok()) return q.failure();
+    if (!q.ok()) return q.error();
     return q.value()
         .bind(1, operation_id)
         .bind(2, scope.tenant_id)

@@ -27,7 +27,7 @@ TEST_F(ReviewTest, ListsOperationsInConflictOldestFirstWithTheirReasonAndValue) 
   ASSERT_TRUE(store_->apply_pull(PullBatch{3, {RemoteChange{OperationKind::CashClose, "cash-session:1", 2, {{"closed", true}}, std::nullopt}}}).ok());
 
   auto listed = store_->conflicts();
-  ASSERT_TRUE(listed.ok()) << listed.error();
+  ASSERT_TRUE(listed.ok()) << listed.error().message;
   ASSERT_EQ(listed.value().size(), 2u);
   const auto& first = listed.value()[0];
   EXPECT_EQ(first.operation.id, refused);
@@ -45,9 +45,9 @@ TEST_F(ReviewTest, ListsOperationsInConflictOldestFirstWithTheirReasonAndValue) 
 
 TEST_F(ReviewTest, DismissGivesUpOnlyAnOperationInConflict) {
   const std::string id = queued("branch:1:sales");
-  EXPECT_EQ(store_->dismiss(id).error(), "only an operation in conflict can be dismissed");
-  EXPECT_EQ(store_->dismiss("7d4a2c9e-0b1f-4e8a-9c3d-5f6a7b8c9d0e").error(), "operation not found in active tenant");
-  EXPECT_EQ(store_->dismiss("not-a-uuid").error(), "invalid UUID: not-a-uuid");
+  EXPECT_EQ(store_->dismiss(id).error().message, "only an operation in conflict can be dismissed");
+  EXPECT_EQ(store_->dismiss("7d4a2c9e-0b1f-4e8a-9c3d-5f6a7b8c9d0e").error().message, "operation not found in active tenant");
+  EXPECT_EQ(store_->dismiss("not-a-uuid").error().message, "invalid UUID: not-a-uuid");
 
   ASSERT_TRUE(store_->conflict(ConflictOperation{id, "Operación rechazada por el servidor.", std::nullopt}).ok());
   EXPECT_EQ(store_->status().value().conflicts, 1u);
@@ -60,7 +60,7 @@ TEST_F(ReviewTest, DismissGivesUpOnlyAnOperationInConflict) {
   EXPECT_TRUE(store_->conflicts().value().empty());
   EXPECT_TRUE(store_->claim_ready(10).value().empty());
   // Once given up it stays so.
-  EXPECT_EQ(store_->dismiss(id).error(), "only an operation in conflict can be dismissed");
+  EXPECT_EQ(store_->dismiss(id).error().message, "only an operation in conflict can be dismissed");
 }
 
 TEST_F(ReviewTest, RetryFromTheReviewSendsItAgain) {
@@ -76,9 +76,9 @@ TEST_F(ReviewTest, TheReviewIsPerScope) {
   ASSERT_TRUE(store_->conflict(ConflictOperation{id, "Conflicto con otro equipo.", std::nullopt}).ok());
   grant("tenant-b", "user-b");
   EXPECT_TRUE(store_->conflicts().value().empty());
-  EXPECT_EQ(store_->dismiss(id).error(), "operation not found in active tenant");
+  EXPECT_EQ(store_->dismiss(id).error().message, "operation not found in active tenant");
   ASSERT_TRUE(store_->logout_scoped(false, std::nullopt).ok());
-  EXPECT_EQ(store_->conflicts().error(), "no active offline session");
+  EXPECT_EQ(store_->conflicts().error().message, "no active offline session");
 }
 
 }  // namespace

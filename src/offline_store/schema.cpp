@@ -110,7 +110,7 @@ COMMIT;
 
 }  // namespace
 
-Status apply_connection_settings(sqlite::Connection& db) {
+Status apply_connection_settings(sqlite_layer::Connection& db) {
   if (Status s = db.exec("PRAGMA foreign_keys = ON;"); !s.ok()) return s;
   // Switching a fresh file to WAL needs an exclusive lock. When two copies of
   // the program try it at the same moment, SQLite refuses one straight away
@@ -126,17 +126,17 @@ Status apply_connection_settings(sqlite::Connection& db) {
       "PRAGMA busy_timeout = 5000;");
 }
 
-Status apply_schema(sqlite::Connection& db) {
+Status apply_schema(sqlite_layer::Connection& db) {
   Status applied = db.exec(kSchemaBatch);
   if (!applied.ok()) (void)db.exec("ROLLBACK");
   return applied;
 }
 
-Result<std::int64_t> read_schema_version(sqlite::Connection& db) {
+Result<std::int64_t> read_schema_version(sqlite_layer::Connection& db) {
   auto query = db.query("SELECT CAST(value AS INTEGER) FROM local_metadata WHERE key = 'schema_version'");
-  if (!query.ok()) return query.failure();
+  if (!query.ok()) return query.error();
   auto row = query.value().step();
-  if (!row.ok()) return row.failure();
+  if (!row.ok()) return row.error();
   // The batch always writes the row; a missing one reads as 0.
   return row.value() ? query.value().integer(0) : 0;
 }

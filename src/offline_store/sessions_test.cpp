@@ -16,11 +16,11 @@ class SessionTest : public StoreTest {
  protected:
   std::string resume_error(const std::string& login, const std::string& secret) {
     auto resumed = store_->resume_session(ResumeSession{login, secret});
-    return resumed.ok() ? "ok" : resumed.error();
+    return resumed.ok() ? "ok" : resumed.error().message;
   }
   std::string grant_error(const OnlineSessionGrant& input) {
     auto granted = store_->grant_session(input);
-    return granted.ok() ? "ok" : granted.error();
+    return granted.ok() ? "ok" : granted.error().message;
   }
   std::string failed_attempts() { return sql("SELECT failed_attempts || ' ' || COALESCE(locked_until, '-') FROM offline_session_grants")[0]; }
   void seed_scope_data() {
@@ -38,7 +38,7 @@ TEST_F(SessionTest, GrantStoresTheGrantAndActivatesItsScope) {
   auto input = grant_input("tenant-a", "user-a", "  Cajero@Tienda.CO ");
   input.permission_snapshot = json::parse(R"({"z": [1, 2.5], "a": {"y": 1, "b": null}})");
   auto granted = store_->grant_session(input);
-  ASSERT_TRUE(granted.ok()) << granted.error();
+  ASSERT_TRUE(granted.ok()) << granted.error().message;
   const OfflineSession& s = granted.value();
   EXPECT_EQ(s.tenant_id, "tenant-a");
   EXPECT_EQ(s.user_id, "user-a");
@@ -136,7 +136,7 @@ TEST_F(SessionTest, ResumeFindsTheGrantWhateverTheCaseOfTheLogin) {
   grant("tenant-a", "user-a", "  Cajero@Tienda.CO ");
   reopen();
   auto resumed = store_->resume_session(ResumeSession{"CAJERO@TIENDA.co  ", "secreto-1"});
-  ASSERT_TRUE(resumed.ok()) << resumed.error();
+  ASSERT_TRUE(resumed.ok()) << resumed.error().message;
   EXPECT_EQ(resumed.value().tenant_id, "tenant-a");
   EXPECT_EQ(resumed.value().permission_snapshot, (json{{"role", "owner"}}));
   EXPECT_EQ(resumed.value().expires_at, "2025-03-02T14:00:00+00:00");
@@ -198,12 +198,12 @@ TEST_F(SessionTest, ExpiredGrantIsIgnoredByResumeAndFailsScopedOperations) {
   input.expires_at = expiry_in(hours{1});
   ASSERT_TRUE(store_->grant_session(input).ok());
   clock_.advance(hours{1});
-  EXPECT_EQ(store_->status().error(), "active offline grant expired or was revoked");
-  EXPECT_EQ(store_->enqueue(sale()).error(), "active offline grant expired or was revoked");
+  EXPECT_EQ(store_->status().error().message, "active offline grant expired or was revoked");
+  EXPECT_EQ(store_->enqueue(sale()).error().message, "active offline grant expired or was revoked");
   EXPECT_EQ(sql("SELECT COUNT(*) FROM active_offline_session"), std::vector<std::string>{"1"});
   EXPECT_EQ(resume_error("cajero@tienda.co", "secreto-1"), "no active offline grant for this login");
   ASSERT_TRUE(store_->logout_scoped(false, std::nullopt).ok());
-  EXPECT_EQ(store_->status().error(), "no active offline session");
+  EXPECT_EQ(store_->status().error().message, "no active offline session");
 }
 
 TEST_F(SessionTest, ResumeAcceptsVerifiersWithOtherArgon2Parameters) {
@@ -231,19 +231,19 @@ TEST_F(SessionTest, LogoutWithoutSessionDoesNothing) {
   EXPECT_TRUE(store_->logout_scoped(true, std::nullopt).ok());
   EXPECT_TRUE(store_->logout_scoped(true, ExpectedScope{"tenant-z", "user-z"}).ok());
   EXPECT_EQ(sql("SELECT COALESCE(revoked_at, '-') FROM offline_session_grants"), std::vector<std::string>{"-"});
-  EXPECT_EQ(store_->logout_scoped(false, ExpectedScope{"", "user-z"}).error(),
+  EXPECT_EQ(store_->logout_scoped(false, ExpectedScope{"", "user-z"}).error().message,
             "tenantId must contain between 1 and 128 characters");
 }
 
 TEST_F(SessionTest, LogoutWithAnotherExpectedScopeChangesNothing) {
   grant();
-  EXPECT_EQ(store_->logout_scoped(true, ExpectedScope{"tenant-a", "user-b"}).error(),
+  EXPECT_EQ(store_->logout_scoped(true, ExpectedScope{"tenant-a", "user-b"}).error().message,
             "offline_scope_mismatch: request scope does not match active tenant/user");
-  EXPECT_EQ(store_->logout_scoped(true, ExpectedScope{" tenant-a", "user-a"}).error(),
+  EXPECT_EQ(store_->logout_scoped(true, ExpectedScope{" tenant-a", "user-a"}).error().message,
             "offline_scope_mismatch: request scope does not match active tenant/user");
   EXPECT_TRUE(store_->status().ok());
   EXPECT_TRUE(store_->logout_scoped(false, ExpectedScope{"tenant-a", "user-a"}).ok());
-  EXPECT_EQ(store_->status().error(), "no active offline session");
+  EXPECT_EQ(store_->status().error().message, "no active offline session");
 }
 
 TEST_F(SessionTest, LogoutWithRevokeClearsTheScopeButKeepsTheOutbox) {

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "offline_store/offline_store.h"
-#include "sqlite.h"
+#include "qpos/sqlite_layer.h"
 #include "timestamps.h"
 
 namespace qpos::offline_store {
 
 struct OfflineStore::Impl {
   Clock clock;
-  std::unique_ptr<sqlite::Connection> db;
+  std::unique_ptr<sqlite_layer::Connection> db;
 
   Instant current_time() const { return read_clock(clock); }
 

@@ -62,7 +62,7 @@ void StoreTest::SetUp() {
 void StoreTest::reopen() {
   store_.reset();
   auto opened = OfflineStore::open(file_, clock_.clock());
-  ASSERT_TRUE(opened.ok()) << opened.error();
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
   store_ = std::move(opened).value();
 }
 
@@ -75,7 +75,7 @@ OnlineSessionGrant StoreTest::grant_input(const std::string& tenant, const std::
 
 OfflineSession StoreTest::grant(const std::string& tenant, const std::string& user, const std::string& login) {
   auto granted = store_->grant_session(grant_input(tenant, user, login));
-  EXPECT_TRUE(granted.ok()) << granted.error();
+  EXPECT_TRUE(granted.ok()) << granted.error().message;
   return granted.ok() ? granted.value() : OfflineSession{};
 }
 

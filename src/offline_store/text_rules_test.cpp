@@ -13,7 +13,7 @@ std::string repeat(std::string_view unit, std::size_t times) {
   return out;
 }
 
-std::string outcome(const Status& s) { return s.ok() ? "ok" : s.error(); }
+std::string outcome(const Status& s) { return s.ok() ? "ok" : s.error().message; }
 
 constexpr const char* kKeyLength = "aggregateKey must contain between 3 and 180 characters";
 constexpr const char* kKeyControl = "aggregateKey cannot contain control characters";
@@ -72,7 +72,7 @@ TEST(LoginIdentifier, TrimsAndLowerCasesWithFullUnicodeMapping) {
   };
   for (const auto& c : cases) {
     auto normalized = normalize_login_identifier(c.login);
-    ASSERT_TRUE(normalized.ok()) << c.login << ": " << normalized.error();
+    ASSERT_TRUE(normalized.ok()) << c.login << ": " << normalized.error().message;
     EXPECT_EQ(normalized.value(), c.expected);
   }
 }
@@ -91,7 +91,7 @@ TEST(LoginIdentifier, RefusesShortLongAndControlText) {
   for (const auto& c : cases) {
     auto normalized = normalize_login_identifier(c.login);
     ASSERT_FALSE(normalized.ok()) << c.login;
-    EXPECT_EQ(normalized.error(), c.expected);
+    EXPECT_EQ(normalized.error().message, c.expected);
   }
   EXPECT_TRUE(normalize_login_identifier(repeat("a", 254)).ok());
   EXPECT_TRUE(normalize_login_identifier("ab").ok());
@@ -121,7 +121,7 @@ TEST(OperationId, AcceptsTheFourUuidForms) {
                          "urn:uuid:0f8fad5bd9cb469fa16570867728950e", " 0f8fad5b-d9cb-469f-a165-70867728950e"}) {
     auto checked = validate_operation_id(id);
     ASSERT_FALSE(checked.ok()) << id;
-    EXPECT_EQ(checked.error(), std::string("invalid UUID: ") + id);
+    EXPECT_EQ(checked.error().message, std::string("invalid UUID: ") + id);
   }
 }
 

@@ -67,7 +67,7 @@ TEST(ParseTime, RefusesAnythingElse) {
                            "2025-03-01T14:05:09Zjunk", " 2025-03-01T14:05:09Z", "2025-03-01T14:05:09.1x+00:00"}) {
     auto parsed = parse_time(text);
     ASSERT_FALSE(parsed.ok()) << text;
-    EXPECT_EQ(parsed.error(), "timestamp must use RFC 3339 format");
+    EXPECT_EQ(parsed.error().message, "timestamp must use RFC 3339 format");
   }
 }
 

@@ -34,16 +34,19 @@ bool is_generic_consumer(const std::string& name, const std::string& document_nu
   return fold_name(name) == "consumidor final" || digits == kGenericConsumerDocument;
 }
 
+void describe_payment_methods(nlohmann::json& methods, const std::string& credit_method_id) {
+  if (!methods.is_array()) return;
+  for (auto& m : methods) {
+    if (!m.is_object()) continue;
+    const bool is_default = m.value("isDefault", false) == true;
+    m["role"] = payment_role_key(payment_role(text_field(m, "id"), text_field(m, "name"), is_default, credit_method_id));
+  }
+}
+
 void describe_commercial_bootstrap(nlohmann::json& doc) {
   std::string credit_method_id;
   if (auto settings = doc.find("creditSettings"); settings != doc.end()) credit_method_id = text_field(*settings, "paymentMethodId");
-  if (auto methods = doc.find("paymentMethods"); methods != doc.end() && methods->is_array()) {
-    for (auto& m : *methods) {
-      if (!m.is_object()) continue;
-      const bool is_default = m.value("isDefault", false) == true;
-      m["role"] = payment_role_key(payment_role(text_field(m, "id"), text_field(m, "name"), is_default, credit_method_id));
-    }
-  }
+  if (auto methods = doc.find("paymentMethods"); methods != doc.end()) describe_payment_methods(*methods, credit_method_id);
   if (auto customers = doc.find("customers"); customers != doc.end() && customers->is_array()) {
     for (auto& c : *customers)
       if (c.is_object()) c["isGenericConsumer"] = is_generic_consumer(text_field(c, "name"), text_field(c, "documentNumber"));

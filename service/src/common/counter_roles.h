@@ -32,6 +32,9 @@ inline constexpr const char* kGenericConsumerDocument = "222222222222";
 // 222222222222 however it is punctuated), who cannot buy on credit or hold advances.
 bool is_generic_consumer(const std::string& name, const std::string& document_number);
 
+// Adds "role" to every method of a bootstrap's list ({id, name, isDefault}).
+void describe_payment_methods(nlohmann::json& methods, const std::string& credit_method_id);
+
 // Adds "role" to every entry of doc["paymentMethods"] and "isGenericConsumer"
 // to every entry of doc["customers"] of a commercial bootstrap.
 void describe_commercial_bootstrap(nlohmann::json& doc);

@@ -20,6 +20,14 @@ inline std::int64_t round_half_up_div(__int128 numerator, __int128 denominator) 
   return static_cast<std::int64_t>((2 * numerator + denominator) / (2 * denominator));
 }
 
+// The whole pesos of a line: a quantity in thousandths times a unit value
+// (a cost or a price in pesos), halves away from zero. 128-bit inside, so a
+// large quantity cannot wrap around before the division.
+inline std::int64_t line_value_cop(std::int64_t quantity_milli, std::int64_t unit_cop) {
+  const __int128 product = static_cast<__int128>(quantity_milli) * unit_cop;
+  return static_cast<std::int64_t>(product >= 0 ? (product + 500) / 1000 : -((-product + 500) / 1000));
+}
+
 // "$ 1.414.098", "-$ 950": pesos as every screen and document shows them.
 std::string format_cop(std::int64_t amount_cop);
 

@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "qpos/result.h"
 
 namespace qpos::service {
 
@@ -20,26 +21,7 @@ inline Failure failure(int status, std::string message, std::string code = {}) {
 }
 
 template <class T>
-class [[nodiscard]] Result {
- public:
-  Result(T value) : state_(std::move(value)) {}
-  Result(Failure f) : state_(std::move(f)) {}
-
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() { return std::get<0>(state_); }
-  const T& value() const { return std::get<0>(state_); }
-  T& operator*() { return value(); }
-  const T& operator*() const { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  const Failure& error() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, Failure> state_;
-};
-
-struct Done {};
+using Result = qpos::Result<T, Failure>;
 using Status = Result<Done>;
 inline Status done() { return Done{}; }
 

@@ -30,6 +30,7 @@ const Option kOptions[] = {
     {"--tls-key", "QUARVEL_TLS_KEY", true},
     {"--allowed-origins", "QUARVEL_ALLOWED_ORIGINS", true},
     {"--launch-tenant-id", "QUARVEL_LAUNCH_TENANT_ID", true},
+    {"--close-setup", "QUARVEL_CLOSE_SETUP", false},
 };
 
 bool truthy(const std::string& v) {
@@ -81,6 +82,8 @@ std::string settings_help() {
          "                            [QUARVEL_ALLOWED_ORIGINS]\n"
          "  --launch-tenant-id ID     the tenant with a portfolio imported from before the system\n"
          "                            (default: the deployment setting) [QUARVEL_LAUNCH_TENANT_ID]\n"
+         "  --close-setup             refuse POST /v1/setup/tenants: no new businesses can be created\n"
+         "                            without signing in (a shop that has set itself up) [QUARVEL_CLOSE_SETUP=1]\n"
          "  --help                    show this text\n"
          "\n"
          "QUARVEL_DEMO_PASSWORD sets the password of the demo users (default demo1234).\n";
@@ -168,6 +171,7 @@ Result<ServiceSettings> parse_settings(const std::vector<std::string>& args, con
     s.token_secret = it->second;
   }
   s.demo = values.count("--demo") && values["--demo"] == "1";
+  s.public_setup = !(values.count("--close-setup") && values["--close-setup"] == "1");
   if (auto it = values.find("--web-root"); it != values.end() && !it->second.empty())
     s.web_root = std::filesystem::path(it->second);
   if (auto it = values.find("--tls-cert"); it != values.end() && !it->second.empty())

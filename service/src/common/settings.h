@@ -19,6 +19,9 @@ struct ServiceSettings {
   std::string publishable_key;
   std::string token_secret;  // empty: generated and kept in the data directory
   bool demo = false;
+  // Whether anyone who reaches the service may create a business (the setup
+  // wizard); --close-setup turns it off.
+  bool public_setup = true;
   std::optional<std::filesystem::path> web_root;
   std::optional<std::filesystem::path> tls_cert;
   std::optional<std::filesystem::path> tls_key;

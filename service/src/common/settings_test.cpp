@@ -51,6 +51,13 @@ TEST(Settings, FlagsWinOverTheEnvironment) {
   EXPECT_EQ(central->database, "postgresql://pos@db.local/pos");
 }
 
+TEST(Settings, PublicSetupIsOpenUntilClosed) {
+  EXPECT_TRUE(parse({})->public_setup);
+  EXPECT_FALSE(parse({"--close-setup"})->public_setup);
+  EXPECT_FALSE(parse({}, {{"QUARVEL_CLOSE_SETUP", "1"}})->public_setup);
+  EXPECT_TRUE(parse({}, {{"QUARVEL_CLOSE_SETUP", "0"}})->public_setup);
+}
+
 TEST(Settings, RefusesMalformedInput) {
   const std::vector<std::vector<std::string>> bad = {
       {"--listen", "8787"},        {"--listen", "127.0.0.1:99999"}, {"--listen"},

@@ -3,6 +3,7 @@
 #include "common/crypto.h"
 #include "common/launch_tenant.h"
 #include "common/passwords.h"
+#include "store/tenant_rows.h"
 
 namespace qpos::service {
 namespace {
@@ -58,22 +59,12 @@ NamedOption option(const char* name, bool is_default = false) {
   return NamedOption{uuid_v4(), name, is_default};
 }
 
-json default_branding(const std::string& tax_id) {
-  return {{"accent_color", "#0A7DB8"},   {"accent_dark_color", "#0B3657"},
-          {"accent_hover_color", "#075F8D"}, {"accent_soft_color", "#E8F5FB"},
-          {"border_color", "#D8E0E8"},   {"muted_color", "#627083"},
-          {"sidebar_color", "#172333"},  {"sidebar_deep_color", "#0C141F"},
-          {"success_color", "#287A58"},  {"surface_color", "#F5F7FA"},
-          {"surface_muted_color", "#EDF1F5"}, {"text_color", "#101C2C"},
-          {"logo_path", nullptr},        {"tax_id", tax_id}};
-}
-
 TenantSetup demo_tenant(const std::string& name, const std::string& tax_id,
                         const std::string& check_digit, const std::vector<Membership>& members) {
   TenantSetup t;
   t.id = uuid_v4();
   t.display_name = name;
-  t.branding = default_branding(tax_id + "-" + check_digit);
+  t.branding = sql::default_branding(tax_id + "-" + check_digit);
   for (auto m : members) {
     m.tenant_id = t.id;
     t.memberships.push_back(m);

@@ -4,6 +4,7 @@
 
 #include "common/clock.h"
 #include "http/endpoints.h"
+#include "modules/module.h"
 #include "store/driver.h"
 
 namespace qpos::service {
@@ -106,6 +107,7 @@ void Context::log(const std::string& line) const {
 bool Api::allows_origin(const std::string& origin) const { return allowed_origin(config_, origin); }
 
 std::size_t Api::body_limit(const std::string& path) {
+  if (const PublicRoute* open = find_public_route(path)) return open->max_body_bytes;
   if (path == "/v1/offline/push") return kMaxBodyBytes;
   // A resolution document of up to 20 MiB in its multipart form.
   if (starts_with(path, "/storage/v1/object/dian-numbering-resolutions/")) return kMaxResolutionDocumentBytes + 1024 * 1024;

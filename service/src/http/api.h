@@ -26,6 +26,8 @@ struct ApiConfig {
   std::string public_base_url;
   std::optional<std::filesystem::path> web_root;
   std::int64_t access_token_seconds = 3600;
+  // POST /v1/setup/tenants is open to callers without a session.
+  bool public_setup = true;
   // Browser origins that may call the service besides its own address: the
   // desktop shell's and the development server's, plus any configured.
   std::vector<std::string> allowed_origins = {"quarvel://app", "http://127.0.0.1:5173", "http://localhost:5173"};

@@ -41,6 +41,13 @@ struct PosCaller {
   std::string role;
 };
 
+// Opens a session for the user and answers its tokens (snake-case session
+// record: access_token, refresh_token, expires_in, expires_at, user), the one
+// way every door of the service signs someone in.
+// `recovery`: opened by a recovery link, so it may set a new password without
+// the current one (its access token says so in "amr").
+Result<nlohmann::json> open_session(const Context& ctx, const User& user, bool recovery = false);
+
 // Largest file of the bucket of electronic-invoicing resolution documents
 // (the storage endpoint takes it, the activation area reads it).
 inline constexpr std::size_t kMaxResolutionDocumentBytes = 20 * 1024 * 1024;

@@ -28,10 +28,6 @@ bool has_publishable_key(const Context& ctx, const HttpRequest& request);
 
 // The user record as the hosted sign-in service answers it.
 nlohmann::json user_json(const User& user);
-// Opens a session for the user and answers its tokens (snake-case session record).
-// `recovery`: opened by a recovery link, so it may set a new password without
-// the current one (its access token says so in "amr").
-Result<nlohmann::json> open_session(const Context& ctx, const User& user, bool recovery = false);
 // Access token of an existing session.
 std::string access_token_for(const Context& ctx, const User& user, const std::string& session_id, bool recovery,
                              std::int64_t expires_at);

@@ -116,6 +116,11 @@ HttpResponse username_login(const Context& ctx, const HttpRequest& req) {
 
 HttpResponse handle_pos(const Context& ctx, const HttpRequest& req) {
   if (req.path == "/v1/auth/username-login") return username_login(ctx, req);
+  if (const PublicRoute* open = find_public_route(req.path)) {
+    if (req.method != open->method) return pos_error(405, "Método no permitido.");
+    if (req.body.size() > open->max_body_bytes) return pos_error(413, "La solicitud supera el tamaño permitido.");
+    return open->handler(ctx, req);
+  }
 
   auto method_fits = [&](const std::string& method) {
     return req.method == method || (req.method == "HEAD" && method == "GET");

@@ -183,7 +183,9 @@ HttpResponse handle_storage(const Context& ctx, const HttpRequest& req, std::str
   if (!caller) return storage_error(403, "Unauthorized", caller.error().message);
 
   if (signed_path && req.method == "POST") return sign(ctx, req, *caller, *bucket, bucket_name, object_path);
-  if (authenticated_path && req.method == "GET") {
+  // A download with the caller's token, at either address the hosted
+  // service answers it (the storage client asks the plain one).
+  if (!signed_path && req.method == "GET") {
     if (!may_read(ctx, *caller, *bucket, object_path)) return storage_error(404, "not_found", "Object not found");
     auto object = ctx.store.get_object(bucket_name, object_path);
     if (!object) return storage_error(404, "not_found", "Object not found");

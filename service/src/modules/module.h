@@ -45,6 +45,19 @@ struct PosRoute {
   PosHandler handler;
 };
 
+// A /v1/ route open to callers without a session (creating a business from
+// the setup wizard). It is called before any bearer or tenant check, with
+// the request as it came; the handler is its own gatekeeper.
+using PublicHandler = std::function<HttpResponse(const Context&, const HttpRequest&)>;
+
+struct PublicRoute {
+  std::string method;
+  std::string path;  // exact, no ":name" segments
+  PublicHandler handler;
+  // Largest body the route reads; a longer one is refused before reading.
+  std::size_t max_body_bytes = 64 * 1024;
+};
+
 // An offline operation being applied by a push, inside the push transaction.
 struct OfflineEffectInput {
   const PushBatch& batch;
@@ -108,6 +121,7 @@ struct ServiceModule {
   // Makes the area's data interface over the database pool and puts it in `areas`.
   std::function<void(sql::Pool&, AreaStores&)> install;
   std::vector<PosRoute> routes;
+  std::vector<PublicRoute> public_routes;
   // By operation kind ("sale.create", "cash.open"…).
   std::map<std::string, OfflineEffect> offline_effects;
   std::vector<HostedTable> hosted_tables;
@@ -123,6 +137,9 @@ const std::vector<ServiceModule>& service_modules();
 // offline_effects, in the order of service_modules(). The push parser
 // and the capabilities answer read this; no other list of kinds is kept.
 const std::vector<std::string>& offline_operation_kinds();
+
+// The public route of an area for this path, or null.
+const PublicRoute* find_public_route(const std::string& path);
 
 // The hosted table of that name held by an area, or null.
 const HostedTable* find_hosted_table(const std::string& name);

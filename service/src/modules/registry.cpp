@@ -19,6 +19,8 @@
 #include "modules/dian/dian_module.h"
 #include "modules/supplier_accounts/supplier_accounts_module.h"
 #include "modules/commercial/commercial_module.h"
+#include "modules/assistant/assistant_module.h"
+#include "modules/setup/setup_module.h"
 
 namespace qpos::service {
 
@@ -42,6 +44,8 @@ const std::vector<ServiceModule>& service_modules() {
     m.push_back(dian_module());
     m.push_back(supplier_accounts_module());
     m.push_back(commercial_module());
+    m.push_back(assistant_module());
+    m.push_back(setup_module());
     return m;
   }();
   return modules;
@@ -55,6 +59,13 @@ const std::vector<std::string>& offline_operation_kinds() {
     return k;
   }();
   return kinds;
+}
+
+const PublicRoute* find_public_route(const std::string& path) {
+  for (const auto& area : service_modules())
+    for (const auto& route : area.public_routes)
+      if (route.path == path) return &route;
+  return nullptr;
 }
 
 const HostedTable* find_hosted_table(const std::string& name) {

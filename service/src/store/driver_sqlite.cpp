@@ -1,17 +1,17 @@
-// The embedded engine: one file in WAL mode, every commit durable.
+// The embedded engine: one file in WAL mode, every commit durable. It stands
+// on the thin SQLite layer the offline store uses too (qpos/sqlite_layer.h),
+// whose errors are values; this file is where they become the exceptions the
+// service's sql:: layer speaks.
 #include <sqlite3.h>
 
 #include <stdexcept>
 
+#include "qpos/sqlite_layer.h"
 #include "store/driver.h"
 #include "store/driver_parts.h"
 
 namespace qpos::service::sql {
 namespace {
-
-[[noreturn]] void fail(sqlite3* db, const std::string& what) {
-  throw std::runtime_error(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
-}
 
 // Memory statistics take one process-wide lock on every allocation, which
 // serialises all connections under load; the service never reads them.
@@ -20,100 +20,72 @@ const bool kConfigured = [] {
   return true;
 }();
 
+[[noreturn]] void fail(const std::string& what, const std::string& message) {
+  throw std::runtime_error(what + ": " + message);
+}
+
 class SqliteStatement final : public Statement {
  public:
-  SqliteStatement(sqlite3* db, std::string_view sql) : db_(db) {
-    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_,
-                           nullptr) != SQLITE_OK)
-      fail(db_, "prepare");
-  }
-  ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+  explicit SqliteStatement(qpos::sqlite_layer::Query query) : query_(std::move(query)) {}
 
-  void bind_text(int index, std::string_view text) override {
-    if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-      fail(db_, "bind");
-  }
-  void bind_integer(int index, std::int64_t value) override {
-    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail(db_, "bind");
-  }
-  void bind_blob(int index, std::string_view bytes) override {
-    if (sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK)
-      fail(db_, "bind");
-  }
-  void bind_null(int index) override {
-    if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) fail(db_, "bind");
-  }
+  void bind_text(int index, std::string_view text) override { checked(query_.bind(index, text)); }
+  void bind_integer(int index, std::int64_t value) override { checked(query_.bind(index, value)); }
+  void bind_blob(int index, std::string_view bytes) override { checked(query_.bind_blob(index, bytes)); }
+  void bind_null(int index) override { checked(query_.bind(index, std::nullopt)); }
   bool step() override {
-    int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    fail(db_, "step");
+    auto row = query_.step();
+    if (!row) fail("step", row.error().message);
+    return row.value();
   }
-  void reset() override {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
-  std::string text(int column) const override {
-    const unsigned char* p = sqlite3_column_text(stmt_, column);
-    return p ? std::string(reinterpret_cast<const char*>(p),
-                           static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-             : std::string();
-  }
-  std::int64_t integer(int column) const override { return sqlite3_column_int64(stmt_, column); }
-  bool is_null(int column) const override { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-  bool is_integer(int column) const override { return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER; }
-  int columns() const override { return sqlite3_column_count(stmt_); }
-  std::string blob(int column) const override {
-    const void* p = sqlite3_column_blob(stmt_, column);
-    int n = sqlite3_column_bytes(stmt_, column);
-    return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
-  }
+  void reset() override { query_.reset(); }
+  std::string text(int column) const override { return query_.text(column); }
+  std::int64_t integer(int column) const override { return query_.integer(column); }
+  bool is_null(int column) const override { return query_.is_null(column); }
+  bool is_integer(int column) const override { return query_.is_integer(column); }
+  int columns() const override { return query_.columns(); }
+  std::string blob(int column) const override { return query_.blob(column); }
 
  private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
+  // A bind is refused at once, not at the next step.
+  void checked(const qpos::sqlite_layer::Query& bound) const {
+    if (bound.bind_failed()) fail("bind", bound.last_error());
+  }
+
+  qpos::sqlite_layer::Query query_;
 };
 
 class SqliteConnection final : public Connection {
  public:
   explicit SqliteConnection(const std::string& file) {
     (void)kConfigured;
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-      std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      db_ = nullptr;
-      throw std::runtime_error("cannot open database " + file + ": " + message);
-    }
-    sqlite3_busy_timeout(db_, 10000);
+    auto opened = qpos::sqlite_layer::Connection::open(file, {.uri_names = false, .busy_timeout_ms = 10000});
+    if (!opened) throw std::runtime_error("cannot open database " + file + ": " + opened.error().message);
+    db_ = std::move(opened).value();
     exec("PRAGMA journal_mode = WAL");
     // Nobody is answered before their write is on the disk.
     exec("PRAGMA synchronous = FULL");
     exec("PRAGMA foreign_keys = ON");
   }
-  ~SqliteConnection() override { sqlite3_close(db_); }
 
   Engine engine() const override { return Engine::sqlite; }
   std::unique_ptr<Statement> prepare(std::string_view sql) override {
-    return std::make_unique<SqliteStatement>(db_, sql);
+    auto query = db_->prepare(sql);
+    if (!query) fail("prepare", query.error().message);
+    return std::make_unique<SqliteStatement>(std::move(query).value());
   }
   void exec(const std::string& sql) override {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-      std::string message = error ? error : "unknown error";
-      sqlite3_free(error);
-      throw std::runtime_error("sqlite: " + message);
-    }
+    if (auto done = db_->exec(sql.c_str()); !done) fail("sqlite", done.error().message);
   }
   void begin(bool write) override { exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
   void commit() override { exec("COMMIT"); }
-  void rollback() noexcept override { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
-  std::int64_t changes() const override { return sqlite3_changes64(db_); }
+  // After some errors SQLite has already rolled back; then this fails harmlessly.
+  void rollback() noexcept override { (void)db_->exec("ROLLBACK"); }
+  std::int64_t changes() const override { return db_->changes(); }
   std::string schema_sql(const std::string& portable) const override { return portable; }
   std::string prelude() const override { return {}; }
 
  private:
-  sqlite3* db_ = nullptr;
+  std::unique_ptr<qpos::sqlite_layer::Connection> db_;
 };
 
 }  // namespace

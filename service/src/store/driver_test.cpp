@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "store/driver_parts.h"
 
 namespace qpos::service::sql {
@@ -54,6 +56,22 @@ TEST(PostgresqlText, SchemaTypesBecomeTheServersOwn) {
        "CREATE TABLE g (rowid BIGINT GENERATED ALWAYS AS IDENTITY, a TEXT COLLATE \"C\" CHECK (a IN ('x', 'y')))"},
   };
   for (const auto& c : cases) EXPECT_EQ(postgresql_schema(c.portable), c.expected) << c.portable;
+}
+
+// The embedded engine's errors are values underneath; callers of sql:: meet
+// them as exceptions where they happen: a bad bind at the bind, not at the
+// next step.
+TEST(SqliteDriver, EngineErrorsAreThrownWhereTheyHappen) {
+  auto connection = connect_sqlite(":memory:");
+  EXPECT_THROW(connection->prepare("SELECT k FROM nowhere"), std::runtime_error);
+  EXPECT_THROW(connection->exec("INSERT INTO nowhere VALUES (1)"), std::runtime_error);
+  auto statement = connection->prepare("SELECT ?1");
+  EXPECT_THROW(statement->bind_text(2, "x"), std::runtime_error);
+  statement->reset();
+  statement->bind_blob(1, std::string_view("a\0b", 3));
+  ASSERT_TRUE(statement->step());
+  EXPECT_EQ(statement->blob(0), std::string("a\0b", 3));
+  EXPECT_FALSE(statement->step());
 }
 
 }  // namespace

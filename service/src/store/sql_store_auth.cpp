@@ -3,6 +3,7 @@
 #include "common/crypto.h"
 #include "store/migrations.h"
 #include "store/sql_store_impl.h"
+#include "store/tenant_rows.h"
 #include "store/user_identity.h"
 
 namespace qpos::service {
@@ -85,8 +86,6 @@ Status identity_free(Db& db, const std::string& user_id, const std::string& emai
   return done();
 }
 
-namespace {
-
 Status write_user(Db& db, const User& user) {
   if (auto free = identity_free(db, user.id, user.email, user.username); !free) return free;
   Stmt s(db,
@@ -97,8 +96,6 @@ Status write_user(Db& db, const User& user) {
   s.run();
   return done();
 }
-
-}  // namespace
 
 Status SqlStore::insert_user(const User& user) {
   auto db = pool_.acquire();

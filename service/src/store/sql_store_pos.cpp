@@ -5,6 +5,7 @@
 #include "common/counter_roles.h"
 #include "store/core_schema.h"
 #include "store/sql_store_impl.h"
+#include "store/tenant_rows.h"
 #include "common/json_fields.h"
 #include "store/customer_rows.h"
 
@@ -71,12 +72,28 @@ bool SqlStore::empty() {
 Status SqlStore::create_tenant(const TenantSetup& t) {
   auto db = pool_.acquire();
   Transaction tx(*db);
-  if (tenant_exists(*db, t.id)) return failure(409, "El negocio ya existe.", "tenant_exists");
+  if (auto written = write_tenant(*db, t); !written) return written;
+  tx.commit();
+  return done();
+}
+
+json default_branding(const std::string& tax_id) {
+  return {{"accent_color", "#0A7DB8"},        {"accent_dark_color", "#0B3657"},
+          {"accent_hover_color", "#075F8D"},  {"accent_soft_color", "#E8F5FB"},
+          {"border_color", "#D8E0E8"},        {"muted_color", "#627083"},
+          {"sidebar_color", "#172333"},       {"sidebar_deep_color", "#0C141F"},
+          {"success_color", "#287A58"},       {"surface_color", "#F5F7FA"},
+          {"surface_muted_color", "#EDF1F5"}, {"text_color", "#101C2C"},
+          {"logo_path", nullptr},             {"tax_id", tax_id}};
+}
+
+Status write_tenant(Db& db, const TenantSetup& t) {
+  if (tenant_exists(db, t.id)) return failure(409, "El negocio ya existe.", "tenant_exists");
   auto now = rfc3339_now();
-  Stmt tenant(*db, "INSERT INTO tenants (id, display_name, created_at) VALUES (?1, ?2, ?3)");
+  Stmt tenant(db, "INSERT INTO tenants (id, display_name, created_at) VALUES (?1, ?2, ?3)");
   tenant.bind(1, t.id).bind(2, t.display_name).bind(3, now).run();
 
-  Stmt member(*db,
+  Stmt member(db,
               "INSERT INTO tenant_memberships (id, tenant_id, user_id, role_key, status, "
               "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   for (const auto& m : t.memberships) {
@@ -84,20 +101,20 @@ Status SqlStore::create_tenant(const TenantSetup& t) {
     member.bind(1, t.id + ":" + m.user_id).bind(2, t.id).bind(3, m.user_id).bind(4, m.role_key);
     member.bind(5, m.status).bind(6, now).run();
   }
-  if (!t.branding.empty()) write_branding_columns(*db, t.id, t.branding, "");
-  insert_options(*db, OptionTable::Branches, t.id, t.branches);
-  insert_options(*db, OptionTable::Locations, t.id, t.locations);
-  insert_options(*db, OptionTable::PriceLists, t.id, t.price_lists);
-  insert_options(*db, OptionTable::Groups, t.id, t.groups);
-  insert_options(*db, OptionTable::Sellers, t.id, t.sellers);
-  insert_options(*db, OptionTable::PaymentMethods, t.id, t.payment_methods);
+  if (!t.branding.empty()) write_branding_columns(db, t.id, t.branding, "");
+  insert_options(db, OptionTable::Branches, t.id, t.branches);
+  insert_options(db, OptionTable::Locations, t.id, t.locations);
+  insert_options(db, OptionTable::PriceLists, t.id, t.price_lists);
+  insert_options(db, OptionTable::Groups, t.id, t.groups);
+  insert_options(db, OptionTable::Sellers, t.id, t.sellers);
+  insert_options(db, OptionTable::PaymentMethods, t.id, t.payment_methods);
 
-  Stmt product(*db,
+  Stmt product(db,
                "INSERT INTO products (id, tenant_id, name, reference, barcode, group_id, tax_rate, "
                "cost_price_cop, sale_price_cop, low_stock_threshold_milli, position) "
                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
-  Stmt price(*db, "INSERT INTO product_prices (product_id, price_list_id, price_cop) VALUES (?1, ?2, ?3)");
-  Stmt stock(*db,
+  Stmt price(db, "INSERT INTO product_prices (product_id, price_list_id, price_cop) VALUES (?1, ?2, ?3)");
+  Stmt stock(db,
              "INSERT INTO product_stock (product_id, location_id, quantity_milli) VALUES (?1, ?2, ?3)");
   int position = 0;
   for (const auto& p : t.products) {
@@ -115,7 +132,7 @@ Status SqlStore::create_tenant(const TenantSetup& t) {
       stock.bind(1, p.id).bind(2, st.location_id).bind(3, st.quantity_milli).run();
     }
   }
-  Stmt customer(*db,
+  Stmt customer(db,
                 "INSERT INTO customers (id, tenant_id, name, document_number, phone, email, "
                 "address, city, country, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
   position = 0;
@@ -125,12 +142,11 @@ Status SqlStore::create_tenant(const TenantSetup& t) {
     customer.bind(5, c.phone).bind(6, c.email).bind(7, c.address).bind(8, c.city);
     customer.bind(9, c.country).bind(10, position++).run();
   }
-  Stmt settings(*db,
+  Stmt settings(db,
                 "INSERT INTO tenant_settings (tenant_id, billing_profile, credit_settings, "
                 "repeated_product_line_behavior, invoice_price_rules) VALUES (?1, ?2, ?3, ?4, '[]')");
   settings.bind(1, t.id).bind(2, t.billing_profile.dump()).bind(3, t.credit_settings.dump());
   settings.bind(4, t.repeated_product_line_behavior).run();
-  tx.commit();
   return done();
 }
 

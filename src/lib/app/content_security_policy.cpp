@@ -64,7 +64,11 @@ Policy build_content_security_policy(const PolicyOrigins& origins) {
   std::ostringstream text;
   text << "default-src 'self'; " << join("connect-src", connect) << "; "
        << "font-src 'self' data:; " << join("img-src", img) << "; "
-       << "media-src 'self' blob:; script-src 'self'; style-src 'self' 'unsafe-inline'";
+       << "media-src 'self' blob:; "
+       // The document readers: pdf.js and the OCR engine compile WebAssembly
+       // (shipped with the app) and run in workers started from the app's own
+       // files. Nothing else is admitted: no eval, no blob: or foreign workers.
+       << "script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; worker-src 'self'";
   return {text.str(), {}};
 }
 

@@ -21,7 +21,9 @@ struct Policy {
 
 // "default-src 'self'; connect-src 'self' <api> <assistant> <voice> <auth...>;
 // font-src 'self' data:; img-src 'self' asset: data: blob: <http(s) auth...>;
-// media-src 'self' blob:; script-src 'self'; style-src 'self' 'unsafe-inline'".
+// media-src 'self' blob:; script-src 'self' 'wasm-unsafe-eval';
+// style-src 'self' 'unsafe-inline'; worker-src 'self'" (the WebAssembly and
+// workers of the document readers).
 // Repeated sources appear once; empty settings are left out.
 Policy build_content_security_policy(const PolicyOrigins& origins);
 

@@ -6,7 +6,8 @@ namespace qpos::app {
 namespace {
 
 constexpr const char* kFixedTail =
-    "media-src 'self' blob:; script-src 'self'; style-src 'self' 'unsafe-inline'";
+    "media-src 'self' blob:; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
+    "worker-src 'self'";
 
 TEST(ContentSecurityPolicy, BuildsTheDirectivesFromTheSettings) {
   struct Case {

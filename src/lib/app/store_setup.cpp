@@ -17,7 +17,7 @@ SetupSteps default_setup_steps(std::shared_ptr<SharedState> state, platform::Pla
   steps.resolve_data_directory = [] { return platform::resolve_data_directory(kBundleIdentifier); };
   steps.open_store = [state](const std::filesystem::path& file) -> std::optional<std::string> {
     auto store = offline_store::OfflineStore::open(file);
-    if (!store) return store.error();
+    if (!store) return store.error().message;
     if (!state->put(std::make_shared<commands::OfflineState>(std::move(store).value()))) {
       return std::string("the offline state is already registered");
     }

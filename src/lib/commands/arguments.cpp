@@ -5,8 +5,6 @@
 namespace qpos::commands {
 
 using nlohmann::json;
-using offline_store::Error;
-using offline_store::fail;
 
 namespace {
 
@@ -50,7 +48,7 @@ std::optional<std::string> u32_problem(const json& value) {
 
 }  // namespace
 
-offline_store::Status Arguments::check_object() const {
+Status Arguments::check_object() const {
   if (args_.is_object()) return {};
   return fail("command " + std::string(command_) + ": arguments must be a JSON object, got " +
               kind_of(args_));
@@ -78,21 +76,21 @@ Result<const json*> Arguments::required(std::string_view key) const {
 
 Result<bool> Arguments::boolean(std::string_view key) const {
   auto value = required(key);
-  if (!value) return value.failure();
+  if (!value) return value.error();
   if (!value.value()->is_boolean()) return invalid(key, "expected a boolean, got " + kind_of(*value.value()));
   return value.value()->get<bool>();
 }
 
 Result<std::string> Arguments::text(std::string_view key) const {
   auto value = required(key);
-  if (!value) return value.failure();
+  if (!value) return value.error();
   if (!value.value()->is_string()) return invalid(key, "expected a string, got " + kind_of(*value.value()));
   return value.value()->get<std::string>();
 }
 
 Result<std::uint32_t> Arguments::u32(std::string_view key) const {
   auto value = required(key);
-  if (!value) return value.failure();
+  if (!value) return value.error();
   if (auto problem = u32_problem(*value.value())) return invalid(key, *problem);
   return static_cast<std::uint32_t>(value.value()->get<std::uint64_t>());
 }

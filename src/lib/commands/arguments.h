@@ -11,11 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "offline_store/result.h"
+#include "qpos/result.h"
 
 namespace qpos::commands {
-
-using offline_store::Result;
 
 // The arguments of one invocation of `command`.
 class Arguments {
@@ -25,7 +23,7 @@ class Arguments {
   std::string_view command() const { return command_; }
 
   // Error unless the arguments are a JSON object.
-  offline_store::Status check_object() const;
+  Status check_object() const;
 
   // The value under `key`; a missing or null value is an error naming the key.
   Result<const nlohmann::json*> required(std::string_view key) const;
@@ -44,9 +42,9 @@ class Arguments {
   auto record(std::string_view key, Decode&& decode) const
       -> decltype(decode(std::declval<const nlohmann::json&>())) {
     auto value = required(key);
-    if (!value) return value.failure();
+    if (!value) return value.error();
     auto decoded = decode(*value.value());
-    if (!decoded) return invalid(key, decoded.error());
+    if (!decoded) return invalid(key, decoded.error().message);
     return decoded;
   }
 
@@ -58,12 +56,12 @@ class Arguments {
     const nlohmann::json* value = optional(key);
     if (!value) return std::optional<T>{};
     auto decoded = decode(*value);
-    if (!decoded) return invalid(key, decoded.error());
+    if (!decoded) return invalid(key, decoded.error().message);
     return std::optional<T>(std::move(decoded).value());
   }
 
   // "command C: invalid value for key K: DESCRIPTION".
-  offline_store::Error invalid(std::string_view key, std::string_view description) const;
+  Error invalid(std::string_view key, std::string_view description) const;
 
  private:
   std::string_view command_;

@@ -35,11 +35,11 @@ TEST(Arguments, LimitAcceptsExactlyTheUnsigned32BitIntegers) {
     json args = {{"limit", json::parse(c.text)}};
     auto limit = Arguments("desktop_offline_claim", args).u32("limit");
     if (c.value) {
-      ASSERT_TRUE(limit.ok()) << c.text << ": " << limit.error();
+      ASSERT_TRUE(limit.ok()) << c.text << ": " << limit.error().message;
       EXPECT_EQ(limit.value(), *c.value);
     } else {
       ASSERT_FALSE(limit.ok()) << c.text;
-      EXPECT_EQ(limit.error(),
+      EXPECT_EQ(limit.error().message,
                 std::string("command desktop_offline_claim: invalid value for key limit: "
                             "expected an unsigned 32-bit integer (0 to 4294967295), ") +
                     c.description)
@@ -52,21 +52,21 @@ TEST(Arguments, RequiredValuesMustBePresentAndNotNull) {
   for (const json& args : {json::object(), json{{"revokeGrant", nullptr}}, json{{"other", true}}}) {
     auto value = Arguments("desktop_offline_logout", args).boolean("revokeGrant");
     ASSERT_FALSE(value.ok()) << args;
-    EXPECT_EQ(value.error(), "command desktop_offline_logout is missing required key revokeGrant");
+    EXPECT_EQ(value.error().message, "command desktop_offline_logout is missing required key revokeGrant");
   }
   auto wrong = Arguments("desktop_offline_logout", json{{"revokeGrant", 1}}).boolean("revokeGrant");
   ASSERT_FALSE(wrong.ok());
-  EXPECT_EQ(wrong.error(),
+  EXPECT_EQ(wrong.error().message,
             "command desktop_offline_logout: invalid value for key revokeGrant: expected a boolean, got an integer");
 
   auto text = Arguments("desktop_offline_cache_get", json{{"key", 7}}).text("key");
   ASSERT_FALSE(text.ok());
-  EXPECT_EQ(text.error(), "command desktop_offline_cache_get: invalid value for key key: expected a string, got an integer");
+  EXPECT_EQ(text.error().message, "command desktop_offline_cache_get: invalid value for key key: expected a string, got an integer");
 }
 
 TEST(Arguments, OptionalRecordIsAbsentForMissingOrNullAndDecodedOtherwise) {
   auto decode = [](const json& j) -> Result<std::string> {
-    if (!j.is_string()) return offline_store::fail("not a string");
+    if (!j.is_string()) return fail("not a string");
     return j.get<std::string>();
   };
   for (const json& args : {json::object(), json{{"expectedScope", nullptr}}}) {
@@ -80,7 +80,7 @@ TEST(Arguments, OptionalRecordIsAbsentForMissingOrNullAndDecodedOtherwise) {
 
   auto bad = Arguments("c", json{{"expectedScope", 3}}).optional_record("expectedScope", decode);
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error(), "command c: invalid value for key expectedScope: not a string");
+  EXPECT_EQ(bad.error().message, "command c: invalid value for key expectedScope: not a string");
 }
 
 TEST(Arguments, ArgumentsMustBeAnObject) {
@@ -88,7 +88,7 @@ TEST(Arguments, ArgumentsMustBeAnObject) {
   for (const char* text : {"[]", "null", "\"x\"", "3"}) {
     auto shape = Arguments("desktop_offline_status", json::parse(text)).check_object();
     ASSERT_FALSE(shape.ok()) << text;
-    EXPECT_EQ(shape.error().rfind("command desktop_offline_status: arguments must be a JSON object", 0), 0u);
+    EXPECT_EQ(shape.error().message.rfind("command desktop_offline_status: arguments must be a JSON object", 0), 0u);
   }
 }
 

@@ -42,7 +42,7 @@ class TableDispatcher final : public Dispatcher {
       return;
     }
     if (auto shape = Arguments(spec->name, args).check_object(); !shape) {
-      reply(failure(shape.error()));
+      reply(failure(shape.error().message));
       return;
     }
     if (spec->runs == detail::Runs::worker) {

@@ -4,10 +4,10 @@ namespace qpos::commands {
 
 OfflineState::OfflineState(std::unique_ptr<offline_store::OfflineStore> store) : store_(std::move(store)) {}
 
-offline_store::Result<std::shared_ptr<OfflineState>> OfflineState::open(const std::filesystem::path& path,
+Result<std::shared_ptr<OfflineState>> OfflineState::open(const std::filesystem::path& path,
                                                                        offline_store::Clock clock) {
   auto store = offline_store::OfflineStore::open(path, std::move(clock));
-  if (!store) return offline_store::fail(std::string(kCannotInitializeStore) + store.error());
+  if (!store) return fail(std::string(kCannotInitializeStore) + store.error().message);
   return std::make_shared<OfflineState>(std::move(store).value());
 }
 

@@ -26,7 +26,7 @@ class OfflineState {
   // Opens the store at `path` as start-up does (directories, modes, schema,
   // identity, repairs) and wraps it; on failure the error text is
   // "cannot initialize offline store: " followed by the store's text.
-  static offline_store::Result<std::shared_ptr<OfflineState>> open(
+  static Result<std::shared_ptr<OfflineState>> open(
       const std::filesystem::path& path, offline_store::Clock clock = offline_store::system_clock());
 
   // Runs `op(store)` with the lock held and returns its Result. When the lock
@@ -35,7 +35,7 @@ class OfflineState {
   template <class Op>
   auto with_store(Op&& op) -> std::invoke_result_t<Op, offline_store::OfflineStore&> {
     std::lock_guard lock(mutex_);
-    if (poisoned_.load()) return offline_store::fail(std::string(kLockPoisoned));
+    if (poisoned_.load()) return fail(std::string(kLockPoisoned));
     try {
       if (before_operation_) before_operation_();
       return std::forward<Op>(op)(*store_);

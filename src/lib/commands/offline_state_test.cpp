@@ -20,7 +20,7 @@ TEST(OfflineState, ThrowingOperationPoisonsAndLaterOperationsDoNotRun) {
   Harness harness;
   auto& state = harness.state();
   EXPECT_FALSE(state.poisoned());
-  auto throwing = [](offline_store::OfflineStore&) -> offline_store::Result<std::string> {
+  auto throwing = [](offline_store::OfflineStore&) -> Result<std::string> {
     throw std::runtime_error("disk on fire");
   };
   EXPECT_THROW((void)state.with_store(throwing), std::runtime_error);
@@ -32,7 +32,7 @@ TEST(OfflineState, ThrowingOperationPoisonsAndLaterOperationsDoNotRun) {
     return store.device_id();
   });
   ASSERT_FALSE(later.ok());
-  EXPECT_EQ(later.error(), kLockPoisoned);
+  EXPECT_EQ(later.error().message, kLockPoisoned);
   EXPECT_FALSE(ran);
 }
 
@@ -43,8 +43,8 @@ TEST(OfflineState, OpenFailureCarriesTheStoreText) {
   { std::FILE* f = std::fopen(blocker.c_str(), "w"); std::fclose(f); }
   auto opened = OfflineState::open(blocker / "offline-core.sqlite3");
   ASSERT_FALSE(opened.ok());
-  EXPECT_EQ(opened.error().rfind(kCannotInitializeStore, 0), 0u) << opened.error();
-  EXPECT_GT(opened.error().size(), kCannotInitializeStore.size());
+  EXPECT_EQ(opened.error().message.rfind(kCannotInitializeStore, 0), 0u) << opened.error().message;
+  EXPECT_GT(opened.error().message.size(), kCannotInitializeStore.size());
 }
 
 // Poisoning through a UI command and through a worker command, then every

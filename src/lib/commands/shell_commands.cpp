@@ -10,7 +10,7 @@ namespace qpos::commands::detail {
 CommandReply open_official_link(const Invocation& call) {
   Arguments args(call.command, call.args);
   auto link_key = args.text("linkKey");
-  if (!link_key) return failure(link_key.error());
+  if (!link_key) return failure(link_key.error().message);
   if (auto error = external_links::open_official_link(link_key.value(), call.hooks.open_url)) {
     return failure(*error);
   }

@@ -25,7 +25,7 @@ TempDir::~TempDir() {
 
 Harness::Harness(bool with_main_window) : shared_(std::make_shared<app::SharedState>()) {
   auto opened = OfflineState::open(dir_.path() / "data" / "offline-core.sqlite3");
-  if (!opened) throw std::runtime_error(opened.error());
+  if (!opened) throw std::runtime_error(opened.error().message);
   offline_ = opened.value();
   shared_->put(offline_);
 

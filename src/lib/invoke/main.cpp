@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   if (store_arg.empty()) {
     auto resolved = invoke::default_store_path([](const char* name) { return std::getenv(name); });
     if (!resolved) {
-      std::fprintf(stderr, "%s\n", resolved.error().c_str());
+      std::fprintf(stderr, "%s\n", resolved.error().message.c_str());
       return 1;
     }
     store_path = resolved.value();
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
 
   auto offline = commands::OfflineState::open(store_path);
   if (!offline) {
-    std::fprintf(stderr, "%s\n", offline.error().c_str());
+    std::fprintf(stderr, "%s\n", offline.error().message.c_str());
     return 1;
   }
   auto shared = std::make_shared<app::SharedState>();

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "offline_store/result.h"
+#include "qpos/result.h"
 
 namespace qpos::invoke {
 
@@ -15,9 +15,9 @@ using GetEnv = std::function<const char*(const char*)>;
 // $XDG_DATA_HOME (default ~/.local/share) on Linux, ~/Library/Application
 // Support on macOS, then the bundle identifier. On failure the text is
 // "cannot resolve desktop data directory: " and the cause.
-offline_store::Result<std::filesystem::path> desktop_data_directory(const GetEnv& getenv);
+Result<std::filesystem::path> desktop_data_directory(const GetEnv& getenv);
 
 // desktop_data_directory joined with "offline-core.sqlite3".
-offline_store::Result<std::filesystem::path> default_store_path(const GetEnv& getenv);
+Result<std::filesystem::path> default_store_path(const GetEnv& getenv);
 
 }  // namespace qpos::invoke

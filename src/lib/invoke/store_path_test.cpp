@@ -26,7 +26,7 @@ TEST(StorePath, FollowsTheDataHomeRules) {
       return it == c.env.end() ? nullptr : it->second.c_str();
     };
     auto path = default_store_path(getenv);
-    ASSERT_TRUE(path.ok()) << path.error();
+    ASSERT_TRUE(path.ok()) << path.error().message;
     EXPECT_EQ(path.value(), c.path);
   }
 }

@@ -4,7 +4,8 @@
 
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "qpos/result.h"
 
 namespace qpos::updater {
 
@@ -15,21 +16,7 @@ struct Error {
 };
 
 template <typename T>
-class Result {
- public:
-  Result(T value) : state_(std::move(value)) {}
-  Result(Error error) : state_(std::move(error)) {}
-
-  bool ok() const { return state_.index() == 0; }
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
-  const Error& error() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, Error> state_;
-};
-
-struct Done {};
+using Result = qpos::Result<T, Error>;
 using Status = Result<Done>;
 
 inline Error fail(std::string message) { return Error{std::move(message), false}; }

@@ -2,8 +2,8 @@ import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppSession } from "../auth/authTypes";
-import { DEFAULT_BRANDING, type TenantBranding } from "../shell/branding";
-import { OWNER, signIn } from "../testing/hostedSession";
+import type { TenantBranding } from "../shell/branding";
+import { OWNER, ownerSession, signIn } from "../testing/hostedSession";
 import { installFakeNetwork, type FakeNetwork } from "../testing/fakeNetwork";
 import { AccountDialog } from "./AccountDialog";
 
@@ -14,19 +14,7 @@ const LOGO_PATH = `${TENANT}/logos/0f0f0f0f-0000-4000-8000-000000000001`;
 let network: FakeNetwork;
 
 function session(overrides: Partial<AppSession> = {}): AppSession {
-  return {
-    branding: { ...DEFAULT_BRANDING },
-    canManageBrand: true,
-    role: "owner",
-    tenantId: TENANT,
-    tenantName: "Tienda Demo",
-    email: "dueno@demo.local",
-    userId: OWNER.id,
-    isOfflineSession: false,
-    isSuperAdmin: false,
-    isPublicPreview: false,
-    ...overrides,
-  };
+  return ownerSession(TENANT, overrides);
 }
 
 function renderDialog(overrides: Partial<AppSession> = {}) {

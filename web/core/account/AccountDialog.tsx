@@ -17,6 +17,7 @@ import {
 } from "./accountValidation";
 import { LOGO_SAVED_RELOAD, LOGO_UPDATED, LogoUploadError, LOGO_UPLOAD_FAILED, uploadTenantLogo } from "./logoUpload";
 import "./account.css";
+import { useEscape } from "../shell/useEscape";
 
 export interface AccountDialogProps {
   session: AppSession;
@@ -254,12 +255,8 @@ export function AccountDialog(props: AccountDialogProps) {
 
   useEffect(() => {
     closeButton.current?.focus();
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
   }, [onClose]);
+  useEscape(onClose, true);
 
   return (
     <div className="shell-dialog-backdrop">

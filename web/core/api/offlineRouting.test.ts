@@ -1,13 +1,13 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { FakeDesktopStore, setBrowserOnline } from "../testing/fakeDesktopStore";
-import { installFakeNetwork, type FakeNetwork } from "../testing/fakeNetwork";
-import { OWNER, signIn } from "../testing/hostedSession";
+import { setBrowserOnline, type FakeDesktopStore } from "../testing/fakeDesktopStore";
+import type { FakeNetwork } from "../testing/fakeNetwork";
 import type { CashStatus } from "./cashStatus";
 import { closeCashRegister, openCashRegister } from "./endpoints/cash";
 import { createInventoryMovement } from "./endpoints/inventory";
 import { createPortfolioPayment } from "./endpoints/portfolio";
 import { createSale, createSaleCorrection, type SaleInput } from "./endpoints/sales";
 import { TENANT_DATA_CHANGE_EVENT } from "./tenantDataChange";
+import { ownerOnDevice } from "../testing/ownerDevice";
 
 const TENANT = "tenant-1";
 let network: FakeNetwork;
@@ -30,11 +30,7 @@ const paymentInput = { requestId: "r1", amountCop: 50000, branchId: "b1", custom
 const movementInput = { effectiveDate: "2026-12-18", kind: "exit" as const, lines: [{ productId: "p1", quantity: 2 }], locationId: "l3", reason: "damage" };
 
 beforeEach(async () => {
-  network = installFakeNetwork();
-  await signIn(network, OWNER);
-  store = new FakeDesktopStore();
-  store.activeScope = { tenantId: TENANT, userId: OWNER.id };
-  store.install();
+  ({ network, store } = await ownerOnDevice(TENANT));
   setBrowserOnline(false);
 });
 

@@ -20,6 +20,10 @@ export interface ApiRequestInit {
   headers?: Record<string, string>;
   cache?: RequestCache;
   signal?: AbortSignal;
+  /** Another service of the system that takes the same session and tenant (the assistant's); the POS service when absent. */
+  baseUrl?: string;
+  /** "blob" for an answer of bytes (audio) instead of JSON. */
+  read?: "json" | "blob";
 }
 
 export const JSON_HEADERS: Readonly<Record<string, string>> = Object.freeze({ "Content-Type": "application/json" });
@@ -56,7 +60,9 @@ function isRead(method: string | undefined): boolean {
   return method === undefined || method.toUpperCase() === "GET";
 }
 
-export async function apiRequest<T = unknown>(path: string, tenantId: string, init: ApiRequestInit = {}): Promise<T> {
+export function apiRequest(path: string, tenantId: string, init: ApiRequestInit & { read: "blob" }): Promise<Blob>;
+export function apiRequest<T = unknown>(path: string, tenantId: string, init?: ApiRequestInit): Promise<T>;
+export async function apiRequest<T = unknown>(path: string, tenantId: string, init: ApiRequestInit = {}): Promise<T | Blob> {
   if (!getHostedAuthClient() || !tenantId) throw new Error(NOT_CONFIGURED_MESSAGE);
   const session = await readHostedSession();
   if (!session) throw new ApiResponseError(SIGN_IN_REQUIRED_MESSAGE, 401);
@@ -70,11 +76,15 @@ export async function apiRequest<T = unknown>(path: string, tenantId: string, in
   if (init.cache !== undefined) requestInit.cache = init.cache;
   if (init.signal !== undefined) requestInit.signal = init.signal;
 
-  const response = await sendToService(posApiUrl(path), requestInit);
+  const url = init.baseUrl === undefined ? posApiUrl(path) : `${init.baseUrl}${path}`;
+  const response = await sendToService(url, requestInit);
+  if (response.ok && init.read === "blob") return await response.blob();
   const body = await readJsonBody(response);
 
   if (!response.ok) {
-    if (response.status === 401 || response.status === 403) {
+    // Only the POS service speaks for the account's access: another service
+    // refusing one question says nothing about the offline grant.
+    if ((response.status === 401 || response.status === 403) && init.baseUrl === undefined) {
       await revokeAfterAuthFailure({ tenantId, userId: session.userId });
     }
     throw new ApiResponseError(serviceErrorMessage(body) ?? GENERIC_FAILURE_MESSAGE, response.status);

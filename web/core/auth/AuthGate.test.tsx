@@ -1,27 +1,17 @@
 import { clearBootstrapMemos } from "../api/bootstrapMemo";
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { installFakeNetwork, type FakeNetwork } from "../testing/fakeNetwork";
+import { describe, expect, it } from "vitest";
 import { getHostedAuthClient } from "../remote/hostedAuth";
 import { setBrowserOnline } from "../testing/fakeDesktopStore";
 import { useSaleInProgress } from "../shell/saleInProgress";
 import { AuthGate } from "./AuthGate";
 import { LAUNCH_UNLOCKED_KEY, TENANT_KEY_PREFIX } from "./authStorage";
 import type { PermissionSnapshot } from "./authTypes";
-import { GateDesktop, OWNER_USER, TENANT_A, TENANT_B, hostedUser, membershipRows, renderGate, serveHosted, signInWith, signOutHosted, storeHostedSession, type HostedOptions } from "./gateTestKit";
+import { GateDesktop, OWNER_USER, TENANT_A, TENANT_B, hostedUser, membershipRows, renderGate, signInWith, storeHostedSession, useGateNetwork } from "./gateTestKit";
 
-let network: FakeNetwork;
-
-function setup(options: HostedOptions = {}) {
-  serveHosted(network, options);
-}
-
-beforeEach(() => {
-  network = installFakeNetwork();
-});
-
-afterEach(signOutHosted);
+const gate = useGateNetwork();
+const setup = gate.setup;
 
 describe("start of a launch", () => {
   it("asks for the password on a fresh launch even when a hosted session is stored", async () => {
@@ -29,7 +19,7 @@ describe("start of a launch", () => {
     storeHostedSession();
     renderGate();
     expect(await screen.findByRole("heading", { name: "Abre tu caja" })).toBeInTheDocument();
-    expect(network.to("GET", "/rest/v1/tenant_memberships")).toHaveLength(0);
+    expect(gate.network.to("GET", "/rest/v1/tenant_memberships")).toHaveLength(0);
   });
 
   it("opens the unlock form on a fresh launch while the browser is offline", async () => {
@@ -148,8 +138,8 @@ describe("offline grant in the desktop shell", () => {
   it("writes the bootstraps read before the grant existed into the store once it does", async () => {
     setup();
     clearBootstrapMemos();
-    network.on("GET", "/v1/inventory/bootstrap", { body: { products: [{ id: "p1" }] } });
-    network.on("GET", "/v1/commercial/bootstrap", { body: { branches: [{ id: "b1" }] } });
+    gate.network.on("GET", "/v1/inventory/bootstrap", { body: { products: [{ id: "p1" }] } });
+    gate.network.on("GET", "/v1/commercial/bootstrap", { body: { branches: [{ id: "b1" }] } });
     const desktop = new GateDesktop().install();
     renderGate();
     await signInWith("dueno", "demo1234");
@@ -175,7 +165,7 @@ describe("offline grant in the desktop shell", () => {
   it("opens the unlock form instead of an error when the read fails offline", async () => {
     setup();
     // The connection drops between the sign-in and the tenant read.
-    network.on("GET", "/rest/v1/tenant_memberships", () => {
+    gate.network.on("GET", "/rest/v1/tenant_memberships", () => {
       setBrowserOnline(false);
       return { status: 500, body: { message: "unavailable" } };
     });
@@ -197,7 +187,7 @@ describe("signing out", () => {
     expect(await screen.findByRole("heading", { name: "Abre tu caja" })).toBeInTheDocument();
     expect(desktop.commands("desktop_offline_logout").map((c) => c.args)).toEqual([{ revokeGrant: true }]);
     expect(sessionStorage.getItem(LAUNCH_UNLOCKED_KEY)).toBeNull();
-    expect(network.to("POST", "/auth/v1/logout")).toHaveLength(1);
+    expect(gate.network.to("POST", "/auth/v1/logout")).toHaveLength(1);
   });
 
   it("stays signed in when the grant cannot be revoked", async () => {
@@ -210,26 +200,26 @@ describe("signing out", () => {
     await user.click(screen.getByRole("button", { name: "Salir de la prueba" }));
     expect(await screen.findByRole("alert")).toHaveTextContent("No pudimos cerrar la sesión en este equipo. Intenta nuevamente.");
     expect(screen.getByText(/Caja de Tienda Demo/)).toBeInTheDocument();
-    expect(network.to("POST", "/auth/v1/logout")).toHaveLength(0);
+    expect(gate.network.to("POST", "/auth/v1/logout")).toHaveLength(0);
   });
 });
 
 describe("a later event for the signed-in user", () => {
   it("re-reads the access without discarding the open shell", async () => {
     setup();
-    network.on("PUT", "/auth/v1/user", { body: hostedUser(OWNER_USER) });
+    gate.network.on("PUT", "/auth/v1/user", { body: hostedUser(OWNER_USER) });
     render(<AuthGate>{() => <input aria-label="Nota de la venta" />}</AuthGate>);
     const user = await signInWith("dueno", "demo1234");
     await user.type(await screen.findByRole("textbox", { name: "Nota de la venta" }), "cliente espera");
     // The service takes its time, as a real one does.
     const rows = membershipRows([{ tenant: TENANT_A, role: "owner" }]);
-    network.on("GET", "/rest/v1/tenant_memberships", async () => {
+    gate.network.on("GET", "/rest/v1/tenant_memberships", async () => {
       await new Promise((resolve) => setTimeout(resolve, 50));
       return { body: rows };
     });
     await getHostedAuthClient()?.auth.updateUser({ password: "otra-clave-segura" });
-    await waitFor(() => expect(network.to("GET", "/rest/v1/tenant_memberships")).toHaveLength(2));
-    await waitFor(() => expect(network.to("GET", "/rest/v1/role_permissions")).toHaveLength(2));
+    await waitFor(() => expect(gate.network.to("GET", "/rest/v1/tenant_memberships")).toHaveLength(2));
+    await waitFor(() => expect(gate.network.to("GET", "/rest/v1/role_permissions")).toHaveLength(2));
     expect(screen.getByRole("textbox", { name: "Nota de la venta" })).toHaveValue("cliente espera");
   });
 });

@@ -1,20 +1,10 @@
 import { screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { installFakeNetwork, type FakeNetwork } from "../testing/fakeNetwork";
-import { OWNER_USER, hostedUser, renderGate, serveHosted, signOutHosted, storeHostedSession, type HostedOptions } from "./gateTestKit";
+import { OWNER_USER, hostedUser, renderGate, storeHostedSession, useGateNetwork } from "./gateTestKit";
 
-let network: FakeNetwork;
-
-function setup(options: HostedOptions = {}) {
-  serveHosted(network, options);
-}
-
-beforeEach(() => {
-  network = installFakeNetwork();
-});
-
-afterEach(signOutHosted);
+const gate = useGateNetwork();
+const setup = gate.setup;
 
 describe("password recovery", () => {
   it.each([
@@ -22,14 +12,14 @@ describe("password recovery", () => {
     { status: 500, text: "No pudimos enviar el correo en este momento. Intenta nuevamente." },
   ])("requests a reset link and answers with status $status", async ({ status, text }) => {
     setup();
-    network.on("POST", "/auth/v1/recover", { status, body: {} });
+    gate.network.on("POST", "/auth/v1/recover", { status, body: {} });
     renderGate();
     const user = userEvent.setup();
     await user.click(await screen.findByRole("button", { name: "¿La olvidaste?" }));
     await user.type(screen.getByRole("textbox", { name: "CORREO DE LA CUENTA" }), "  Dueno@Demo.Local ");
     await user.click(screen.getByRole("button", { name: "Enviar enlace seguro" }));
     expect(await screen.findByText(text)).toBeInTheDocument();
-    const request = network.to("POST", "/auth/v1/recover")[0];
+    const request = gate.network.to("POST", "/auth/v1/recover")[0];
     expect(request?.body).toMatchObject({ email: "dueno@demo.local" });
     expect(request?.url.searchParams.get("redirect_to")).toBe(`${window.location.origin}/?password-recovery=1`);
     await user.click(screen.getByRole("button", { name: "Volver al inicio de sesión" }));
@@ -60,21 +50,21 @@ describe("password recovery", () => {
       renderGate();
       await fill(password, confirmation);
       expect(await screen.findByRole("alert")).toHaveTextContent(text);
-      expect(network.to("PUT", "/auth/v1/user")).toHaveLength(0);
+      expect(gate.network.to("PUT", "/auth/v1/user")).toHaveLength(0);
     });
 
     it("saves the new password, signs out everywhere and returns to the sign-in form", async () => {
-      network.on("PUT", "/auth/v1/user", { body: hostedUser(OWNER_USER) });
+      gate.network.on("PUT", "/auth/v1/user", { body: hostedUser(OWNER_USER) });
       renderGate();
       await fill("nueva-clave", "nueva-clave");
       expect(await screen.findByRole("heading", { name: "Abre tu caja" })).toBeInTheDocument();
-      expect(network.to("PUT", "/auth/v1/user")[0]?.body).toMatchObject({ password: "nueva-clave" });
-      expect(network.to("POST", "/auth/v1/logout")[0]?.url.searchParams.get("scope")).toBe("global");
+      expect(gate.network.to("PUT", "/auth/v1/user")[0]?.body).toMatchObject({ password: "nueva-clave" });
+      expect(gate.network.to("POST", "/auth/v1/logout")[0]?.url.searchParams.get("scope")).toBe("global");
       expect(window.location.search).toBe("");
     });
 
     it("keeps the form with its text when the password cannot be saved", async () => {
-      network.on("PUT", "/auth/v1/user", { status: 422, body: { msg: "weak" } });
+      gate.network.on("PUT", "/auth/v1/user", { status: 422, body: { msg: "weak" } });
       renderGate();
       await fill("nueva-clave", "nueva-clave");
       expect(await screen.findByRole("alert")).toHaveTextContent("No pudimos guardar la nueva clave. Solicita otro enlace.");

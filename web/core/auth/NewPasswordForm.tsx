@@ -3,6 +3,7 @@ import { getHostedAuthClient } from "../remote/hostedAuth";
 import { AuthLayout, RECOVERY_RAIL } from "./AuthLayout";
 import { clearRecoveryAddress } from "./gateState";
 import { PasswordField } from "./PasswordField";
+import { FormMessageLine, SubmitButton, errorLine } from "./FormParts";
 
 export const NEW_PASSWORD_TOO_SHORT = "Usa una clave de al menos 6 caracteres.";
 export const PASSWORDS_DIFFER = "Las claves no coinciden.";
@@ -61,14 +62,8 @@ export function NewPasswordForm({ setRecoveryActive, recoveryFinished }: NewPass
         <p className="auth-lead">Crea una clave que recuerdes. Al terminar volverás al inicio de sesión.</p>
         <PasswordField label="NUEVA CLAVE" value={password} onChange={setPassword} autoComplete="new-password" maxLength={128} disabled={busy} />
         <PasswordField label="CONFIRMAR CLAVE" value={confirmation} onChange={setConfirmation} autoComplete="new-password" maxLength={128} disabled={busy} />
-        {error ? (
-          <p className="auth-message auth-message--error" role="alert">
-            {error}
-          </p>
-        ) : null}
-        <button type="submit" className="auth-submit" disabled={busy}>
-          {busy ? "Guardando…" : "Guardar nueva clave"}
-        </button>
+        <FormMessageLine message={errorLine(error)} />
+        <SubmitButton busy={busy} label="Guardar nueva clave" busyLabel="Guardando…" />
         <button type="button" className="auth-link auth-link--center" onClick={() => void leave("local")} disabled={busy}>
           Cancelar y volver
         </button>

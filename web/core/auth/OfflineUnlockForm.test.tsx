@@ -1,20 +1,14 @@
 import { screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { act } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeNetwork, type FakeNetwork } from "../testing/fakeNetwork";
+import { describe, expect, it, vi } from "vitest";
 import { getHostedAuthClient } from "../remote/hostedAuth";
 import { setBrowserOnline } from "../testing/fakeDesktopStore";
 import { ONLINE_SIGN_IN_REFUSED } from "./AuthGate";
 import type { PermissionSnapshot } from "./authTypes";
-import { GateDesktop, OWNER_USER, TENANT_A, TENANT_B, membershipRows, renderGate, serveHosted, shellMountCount, signOutHosted, snapshotMembership } from "./gateTestKit";
+import { GateDesktop, OWNER_USER, TENANT_A, TENANT_B, membershipRows, renderGate, serveHosted, shellMountCount, snapshotMembership, useGateNetwork } from "./gateTestKit";
 
-let network: FakeNetwork;
-beforeEach(() => {
-  network = installFakeNetwork();
-});
-
-afterEach(signOutHosted);
+const gate = useGateNetwork();
 
 describe("offline unlock", () => {
   function snapshot(overrides: Partial<PermissionSnapshot> = {}): PermissionSnapshot {
@@ -108,12 +102,12 @@ describe("offline unlock", () => {
       { name: "a user name", identifier: " dueno " },
       { name: "an e-mail", identifier: "dueno@demo.local" },
     ])("signs in online with what was typed ($name), keeps the shell on the same tenant and renews the grant", async ({ identifier }) => {
-      serveHosted(network, { memberships: [{ tenant: TENANT_A, role: "owner" }, { tenant: TENANT_B, role: "owner" }] });
+      serveHosted(gate.network, { memberships: [{ tenant: TENANT_A, role: "owner" }, { tenant: TENANT_B, role: "owner" }] });
       const { desktop, sessions } = await unlockWith(() => ({ permissionSnapshot: snapshot() }), identifier);
       await screen.findByText("Caja de Tienda Demo Norte · owner · sin conexión");
       // The access read takes a while, as it does over a real network.
       const rows = membershipRows([{ tenant: TENANT_A, role: "owner" }, { tenant: TENANT_B, role: "owner" }]);
-      network.on("GET", "/rest/v1/tenant_memberships", () => new Promise((resolve) => setTimeout(() => resolve({ body: rows }), 50)));
+      gate.network.on("GET", "/rest/v1/tenant_memberships", () => new Promise((resolve) => setTimeout(() => resolve({ body: rows }), 50)));
       await returnOnline();
       expect(await screen.findByText("Caja de Tienda Demo Norte · owner · en línea")).toBeInTheDocument();
       // The shell never left the screen, so the cart and open tabs survive.
@@ -126,14 +120,14 @@ describe("offline unlock", () => {
     });
 
     it("stays offline when the online sign-in is refused, and tries again on the next return", async () => {
-      serveHosted(network, { memberships: [{ tenant: TENANT_B, role: "owner" }] });
-      network.on("POST", "/v1/auth/username-login", { status: 503, body: {} });
+      serveHosted(gate.network, { memberships: [{ tenant: TENANT_B, role: "owner" }] });
+      gate.network.on("POST", "/v1/auth/username-login", { status: 503, body: {} });
       const { desktop } = await unlockWith(() => ({ permissionSnapshot: snapshot() }));
       await screen.findByText(/sin conexión/);
       await returnOnline();
-      await vi.waitFor(() => expect(network.to("POST", "/v1/auth/username-login")).toHaveLength(1));
+      await vi.waitFor(() => expect(gate.network.to("POST", "/v1/auth/username-login")).toHaveLength(1));
       expect(screen.getByText("Caja de Tienda Demo Norte · owner · sin conexión")).toBeInTheDocument();
-      serveHosted(network, { memberships: [{ tenant: TENANT_B, role: "owner" }] });
+      serveHosted(gate.network, { memberships: [{ tenant: TENANT_B, role: "owner" }] });
       await returnOnline();
       expect(await screen.findByText("Caja de Tienda Demo Norte · owner · en línea")).toBeInTheDocument();
       await vi.waitFor(() => expect(desktop.commands("desktop_offline_grant")).toHaveLength(1));
@@ -144,15 +138,15 @@ describe("offline unlock", () => {
       { name: "an e-mail", identifier: "dueno@demo.local", route: "/auth/v1/token" },
     ])("stops trying and says so when the service refuses what unlocked the device ($name)", async ({ identifier, route }) => {
       // The password was changed on another device while this one was offline.
-      serveHosted(network, { user: { ...OWNER_USER, password: "clave-nueva" }, memberships: [{ tenant: TENANT_B, role: "owner" }] });
+      serveHosted(gate.network, { user: { ...OWNER_USER, password: "clave-nueva" }, memberships: [{ tenant: TENANT_B, role: "owner" }] });
       const { desktop } = await unlockWith(() => ({ permissionSnapshot: snapshot() }), identifier);
       await screen.findByText(/sin conexión/);
       await returnOnline();
       expect(await screen.findByRole("alert")).toHaveTextContent(ONLINE_SIGN_IN_REFUSED);
-      expect(network.to("POST", route)).toHaveLength(1);
+      expect(gate.network.to("POST", route)).toHaveLength(1);
       await returnOnline();
       await new Promise((resolve) => setTimeout(resolve, 20));
-      expect(network.to("POST", route)).toHaveLength(1);
+      expect(gate.network.to("POST", route)).toHaveLength(1);
       expect(screen.getByText("Caja de Tienda Demo Norte · owner · sin conexión")).toBeInTheDocument();
       expect(desktop.commands("desktop_offline_logout")).toHaveLength(0);
     });

@@ -6,6 +6,7 @@ import type { PermissionSnapshot } from "./authTypes";
 import { GateCardFrame } from "./GateCard";
 import { OFFLINE_AUTHORIZATION_EXPIRED, validPermissionSnapshot, type GrantCredentials } from "./offlineSnapshot";
 import { PasswordField, TextField } from "./PasswordField";
+import { FormMessageLine, SubmitButton, errorLine } from "./FormParts";
 
 export const UNLOCK_FAILED = "No pudimos desbloquear este equipo.";
 
@@ -43,14 +44,8 @@ export function OfflineUnlockForm({ onUnlocked }: { onUnlocked(snapshot: Permiss
         <p className="auth-lead">Usa el mismo usuario y clave. Se validan en este equipo y nunca se guardan.</p>
         <TextField label="USUARIO" value={identifier} onChange={setIdentifier} autoComplete="username" maxLength={160} disabled={busy} autoFocus={identifier === ""} />
         <PasswordField label="CLAVE" value={password} onChange={setPassword} autoComplete="current-password" minLength={6} maxLength={128} disabled={busy} />
-        {error ? (
-          <p className="auth-message auth-message--error" role="alert">
-            {error}
-          </p>
-        ) : null}
-        <button type="submit" className="auth-submit" disabled={busy}>
-          {busy ? "Verificando…" : "Entrar sin conexión"}
-        </button>
+        <FormMessageLine message={errorLine(error)} />
+        <SubmitButton busy={busy} label="Entrar sin conexión" busyLabel="Verificando…" />
       </form>
     </GateCardFrame>
   );

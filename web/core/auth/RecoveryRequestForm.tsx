@@ -3,6 +3,7 @@ import { getHostedAuthClient } from "../remote/hostedAuth";
 import { AuthLayout, RECOVERY_RAIL } from "./AuthLayout";
 import { RECOVERY_QUERY_PARAMETER } from "./gateState";
 import { TextField } from "./PasswordField";
+import { FormMessageLine, SubmitButton, type FormMessage } from "./FormParts";
 
 export const RECOVERY_SENT = "Si el correo está registrado, recibirás un enlace seguro para crear una nueva clave.";
 export const RECOVERY_FAILED = "No pudimos enviar el correo en este momento. Intenta nuevamente.";
@@ -14,7 +15,7 @@ export function recoveryReturnAddress(origin: string = window.location.origin): 
 export function RecoveryRequestForm({ onBack }: { onBack(): void }) {
   const [email, setEmail] = useState("");
   const [busy, setBusy] = useState(false);
-  const [message, setMessage] = useState<{ tone: "error" | "success"; text: string } | null>(null);
+  const [message, setMessage] = useState<FormMessage | null>(null);
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -44,14 +45,8 @@ export function RecoveryRequestForm({ onBack }: { onBack(): void }) {
         </h1>
         <p className="auth-lead">Te enviaremos un enlace seguro. No necesitas llamar a soporte.</p>
         <TextField label="CORREO DE LA CUENTA" value={email} onChange={setEmail} type="email" autoComplete="email" maxLength={160} disabled={busy} autoFocus />
-        {message ? (
-          <p className={`auth-message auth-message--${message.tone}`} role={message.tone === "error" ? "alert" : "status"}>
-            {message.text}
-          </p>
-        ) : null}
-        <button type="submit" className="auth-submit" disabled={busy}>
-          {busy ? "Enviando…" : "Enviar enlace seguro"}
-        </button>
+        <FormMessageLine message={message} />
+        <SubmitButton busy={busy} label="Enviar enlace seguro" busyLabel="Enviando…" />
         <button type="button" className="auth-link auth-link--center" onClick={onBack}>
           Volver al inicio de sesión
         </button>

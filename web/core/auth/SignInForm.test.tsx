@@ -1,21 +1,11 @@
 import { screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { installFakeNetwork, type FakeNetwork } from "../testing/fakeNetwork";
+import { describe, expect, it } from "vitest";
 import { LAUNCH_UNLOCKED_KEY, REMEMBERED_LOGIN_KEY } from "./authStorage";
-import { renderGate, serveHosted, signInWith, signOutHosted, type HostedOptions } from "./gateTestKit";
+import { renderGate, signInWith, useGateNetwork } from "./gateTestKit";
 
-let network: FakeNetwork;
-
-function setup(options: HostedOptions = {}) {
-  serveHosted(network, options);
-}
-
-beforeEach(() => {
-  network = installFakeNetwork();
-});
-
-afterEach(signOutHosted);
+const gate = useGateNetwork();
+const setup = gate.setup;
 
 describe("sign-in form", () => {
   it.each([
@@ -26,10 +16,10 @@ describe("sign-in form", () => {
     renderGate();
     await signInWith(identifier, "demo1234");
     expect(await screen.findByText("Caja de Tienda Demo · owner · en línea")).toBeInTheDocument();
-    expect(network.to("POST", used)).toHaveLength(1);
-    expect(network.to("POST", unused)).toHaveLength(0);
-    if (used === "/auth/v1/token") expect(network.to("POST", used)[0]?.body).toMatchObject({ email: "dueno@demo.local" });
-    else expect(network.to("POST", used)[0]?.body).toEqual({ password: "demo1234", username: "dueno" });
+    expect(gate.network.to("POST", used)).toHaveLength(1);
+    expect(gate.network.to("POST", unused)).toHaveLength(0);
+    if (used === "/auth/v1/token") expect(gate.network.to("POST", used)[0]?.body).toMatchObject({ email: "dueno@demo.local" });
+    else expect(gate.network.to("POST", used)[0]?.body).toEqual({ password: "demo1234", username: "dueno" });
     expect(sessionStorage.getItem(LAUNCH_UNLOCKED_KEY)).toBe("true");
   });
 
@@ -48,8 +38,8 @@ describe("sign-in form", () => {
     setup();
     renderGate();
     await signInWith(identifier, password);
-    expect(network.to("POST", "/v1/auth/username-login")).toHaveLength(0);
-    expect(network.to("POST", "/auth/v1/token")).toHaveLength(0);
+    expect(gate.network.to("POST", "/v1/auth/username-login")).toHaveLength(0);
+    expect(gate.network.to("POST", "/auth/v1/token")).toHaveLength(0);
   });
 
   it("fills in the remembered login and forgets it when the box is cleared", async () => {

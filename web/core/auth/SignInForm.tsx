@@ -8,6 +8,7 @@ import { greetingFor } from "./greeting";
 import type { GrantCredentials } from "./offlineSnapshot";
 import { PasswordField, TextField } from "./PasswordField";
 import { signInOnline } from "./hostedSignIn";
+import { FormMessageLine, SubmitButton, type FormMessage } from "./FormParts";
 
 export const SIGN_IN_FAILED = "Usuario o contraseña incorrectos. Revisa e intenta de nuevo.";
 export const SIGN_IN_SUCCEEDED = "Acceso correcto. Estamos preparando tu tenant.";
@@ -22,7 +23,7 @@ export function SignInForm({ handOverCredentials, onForgotPassword }: SignInForm
   const [password, setPassword] = useState("");
   const [remember, setRemember] = useState(true);
   const [busy, setBusy] = useState(false);
-  const [message, setMessage] = useState<{ tone: "error" | "success"; text: string } | null>(null);
+  const [message, setMessage] = useState<FormMessage | null>(null);
   const greeting = greetingFor(new Date().getHours());
 
   useEffect(() => {
@@ -91,14 +92,8 @@ export function SignInForm({ handOverCredentials, onForgotPassword }: SignInForm
             ¿La olvidaste?
           </button>
         </div>
-        {message ? (
-          <p className={`auth-message auth-message--${message.tone}`} role={message.tone === "error" ? "alert" : "status"}>
-            {message.text}
-          </p>
-        ) : null}
-        <button type="submit" className="auth-submit" disabled={busy}>
-          {busy ? "Ingresando…" : "Abrir caja y empezar"}
-        </button>
+        <FormMessageLine message={message} />
+        <SubmitButton busy={busy} label="Abrir caja y empezar" busyLabel="Ingresando…" />
       </form>
     </AuthLayout>
   );

@@ -6,7 +6,8 @@ import userEvent from "@testing-library/user-event";
 import { useEffect, type ReactNode } from "react";
 import { getHostedAuthClient } from "../remote/hostedAuth";
 import { DEFAULT_BRANDING } from "../shell/branding";
-import type { FakeNetwork, RecordedRequest } from "../testing/fakeNetwork";
+import { afterEach, beforeEach } from "vitest";
+import { installFakeNetwork, type FakeNetwork, type RecordedRequest } from "../testing/fakeNetwork";
 import { AuthGate } from "./AuthGate";
 import type { AppSession, TenantMembership } from "./authTypes";
 
@@ -229,4 +230,27 @@ export function storeHostedSession(user: KitUser = OWNER_USER) {
 
 export async function signOutHosted() {
   await getHostedAuthClient()?.auth.signOut({ scope: "local" });
+}
+
+/**
+ * What every gate test starts from: a fresh fake network before each test and
+ * the hosted session signed out after it. `gate.network` is the running test's
+ * network; `gate.setup(options)` serves the hosted service on it.
+ */
+export function useGateNetwork(): { readonly network: FakeNetwork; setup(options?: HostedOptions): void } {
+  let current: FakeNetwork | null = null;
+  beforeEach(() => {
+    current = installFakeNetwork();
+  });
+  afterEach(signOutHosted);
+  const network = (): FakeNetwork => {
+    if (!current) throw new Error("the gate network is installed before each test");
+    return current;
+  };
+  return {
+    get network() {
+      return network();
+    },
+    setup: (options: HostedOptions = {}) => serveHosted(network(), options),
+  };
 }

@@ -254,6 +254,33 @@ describe("closing in three steps", () => {
   });
 });
 
+describe("handing the register over to another cashier", () => {
+  it("asks the arriving cashier to close the open shift, keeps the closing flow and takes the note form away", async () => {
+    status = { ...openStatus(), handoffRequired: true };
+    await renderPage(CASHIER);
+    const banner = await screen.findByRole("note", { name: "Cerrar al cambiar de cajero" });
+    expect(within(banner).getByText("Al cambiar de cajero, el turno anterior se cierra y el siguiente empieza con su propia evidencia.")).toBeInTheDocument();
+    expect(within(banner).getByText(/Este turno está a cargo de Laura Gómez\. Cuenta el efectivo y ciérralo/)).toBeInTheDocument();
+    expect(screen.getByText("Paso 1 de 3 · Cerrar caja")).toBeInTheDocument();
+    expect(screen.getByText("Estas anotaciones son de Laura Gómez. Registra las tuyas en tu propio turno.")).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Guardar anotación" })).not.toBeInTheDocument();
+  });
+
+  it("shows nothing of it to the cashier whose shift it is, and words the service's refusal when the rule changed meanwhile", async () => {
+    status = { ...openStatus(), handoffRequired: false };
+    network.on("POST", "/rest/v1/rpc/save_cash_turn_note", { status: 409, body: { code: "P0001", message: "CASH_HANDOFF_REQUIRED" } });
+    const { user } = await renderPage(CASHIER);
+    await screen.findByRole("button", { name: "Guardar anotación" });
+    expect(screen.queryByRole("note", { name: "Cerrar al cambiar de cajero" })).not.toBeInTheDocument();
+    await user.type(screen.getByLabelText("Concepto"), "Pago de transporte");
+    await user.type(screen.getByLabelText("Valor en efectivo"), "6000");
+    await user.click(screen.getByRole("button", { name: "Guardar anotación" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent(
+      "Este turno es de otro cajero. Al cambiar de cajero, el turno anterior se cierra y el siguiente empieza con su propia evidencia: ciérralo y abre el tuyo.",
+    );
+  });
+});
+
 describe("turn journal", () => {
   it("keeps the typed note and its id for the retry after a failed save", async () => {
     status = openStatus();

@@ -18,6 +18,7 @@ import { countedCash } from "./denominations";
 import { OpeningPanel } from "./OpeningPanel";
 import { TurnJournal } from "./TurnJournal";
 import "./cash.css";
+import { NamedOptions } from "../inputs";
 
 interface Branch {
   id: string;
@@ -264,6 +265,9 @@ export function CashClosePage({ tenantId, isActive, onOpenInvoice }: CashClosePa
         ? "Turno cerrado y respaldado. Misión cumplida por hoy."
         : "Abre tu caja, vende con confianza y cierra sin sorpresas.";
   const pending = state === "open" && session && session.businessDate < today;
+  // The service decides whether this user must hand the open shift over
+  // ("Cerrar al cambiar de cajero") and refuses their notes until then.
+  const handoff = state === "open" && session && status?.handoffRequired === true;
   const showOpening = state === "unopened" || (state === "closed" && form.showOpening);
   const advanceScope: AdvanceScope | null =
     view === "today"
@@ -286,11 +290,7 @@ export function CashClosePage({ tenantId, isActive, onOpenInvoice }: CashClosePa
           <label className="cash-field">
             <span>Sucursal</span>
             <select value={branchId} disabled={busy || branches.length === 0} onChange={(e) => setBranchId(e.target.value)}>
-              {branches.map((b) => (
-                <option key={b.id} value={b.id}>
-                  {b.name}
-                </option>
-              ))}
+              <NamedOptions options={branches} />
             </select>
           </label>
           <label className="cash-field">
@@ -329,13 +329,25 @@ export function CashClosePage({ tenantId, isActive, onOpenInvoice }: CashClosePa
               <p>Cuéntala y ciérrala para abrir el turno de hoy.</p>
             </section>
           )}
+          {handoff && session && (
+            <section className="cash-banner" role="note" aria-labelledby="cash-handoff-title">
+              <h3 id="cash-handoff-title">Cerrar al cambiar de cajero</h3>
+              <p>Al cambiar de cajero, el turno anterior se cierra y el siguiente empieza con su propia evidencia.</p>
+              <p>{`Este turno está a cargo de ${session.responsibleName || "otro cajero"}. Cuenta el efectivo y ciérralo para abrir el tuyo; mientras tanto puedes seguir vendiendo.`}</p>
+            </section>
+          )}
           {showOpening && <OpeningPanel status={status} form={form} busy={busy} onForm={setForm} onAuthorise={authorise} onOpen={open} />}
           {state === "open" && (
             <ClosingFlow status={status} branchName={branchName} form={form} figures={figures} busy={busy} isActive={isActive} onForm={setForm} onClose={close} journal={journal} />
           )}
           {state === "closed" && !form.showOpening && <ClosedView status={status} onNewShift={() => setFormState({ ...freshForm(status), showOpening: true })} />}
           {session && (
-            <TurnJournal tenantId={tenantId} sessionId={session.id} open={state === "open"} entries={journal} loadError={journalError} onReload={() => void loadJournal()} />
+            <TurnJournal
+              tenantId={tenantId}
+              sessionId={session.id}
+              open={state === "open"}
+              handoffFrom={handoff ? session.responsibleName : undefined}
+              entries={journal} loadError={journalError} onReload={() => void loadJournal()} />
           )}
         </div>
       )}

@@ -13,6 +13,9 @@ interface Props {
   tenantId: string;
   sessionId: string;
   open: boolean;
+  // Set when this cashier must hand the open shift over first: the shift's
+  // responsible, whose evidence the journal is.
+  handoffFrom?: string | undefined;
   entries: JournalEntry[];
   loadError: string;
   onReload(): void;
@@ -21,8 +24,18 @@ interface Props {
 const KIND_LABEL: Record<JournalEntry["kind"], string> = { note: "Nota", cash_expense: "Salida", other_income: "Entrada" };
 const MAX_AMOUNT = 999_999_999_999;
 
+// The service refuses another cashier's notes in an open shift while the
+// branch separates shifts by cashier; the page may have read the rule before.
+const HANDOFF_REFUSED =
+  "Este turno es de otro cajero. Al cambiar de cajero, el turno anterior se cierra y el siguiente empieza con su propia evidencia: ciérralo y abre el tuyo.";
+
+function refusedForHandoff(error: unknown): boolean {
+  return (error instanceof Error ? error.message : String(error)).includes("CASH_HANDOFF_REQUIRED");
+}
+
 function voidMessage(error: unknown): string {
   if (error instanceof HostedUnavailableError) return "Conéctate para anular esta anotación.";
+  if (refusedForHandoff(error)) return HANDOFF_REFUSED;
   const text = error instanceof Error ? error.message : String(error);
   if (text.includes("PORTFOLIO_VOID_JOURNAL_PROTECTED"))
     return "Este ajuste pertenece a la anulación de un abono y conserva su trazabilidad. No se puede anular solo el movimiento de caja.";
@@ -31,7 +44,8 @@ function voidMessage(error: unknown): string {
   return "No pudimos anularla. Comprueba que el turno siga abierto.";
 }
 
-export function TurnJournal({ tenantId, sessionId, open, entries, loadError, onReload }: Props) {
+export function TurnJournal({ tenantId, sessionId, open, handoffFrom, entries, loadError, onReload }: Props) {
+  const writable = open && handoffFrom === undefined;
   const [kind, setKind] = useState<JournalEntry["kind"]>("cash_expense");
   const [concept, setConcept] = useState("");
   const [amount, setAmount] = useState("");
@@ -83,7 +97,9 @@ export function TurnJournal({ tenantId, sessionId, open, entries, loadError, onR
       setError(
         failure instanceof HostedUnavailableError
           ? "Conéctate para guardar. Tu anotación aún no se ha enviado."
-          : "No se confirmó el guardado. Conservamos el texto: revisa tu conexión y reintenta. Si el turno ya cerró, consulta Dirección.",
+          : refusedForHandoff(failure)
+            ? HANDOFF_REFUSED
+            : "No se confirmó el guardado. Conservamos el texto: revisa tu conexión y reintenta. Si el turno ya cerró, consulta Dirección.",
       );
     } finally {
       setSaving(false);
@@ -122,7 +138,7 @@ export function TurnJournal({ tenantId, sessionId, open, entries, loadError, onR
           )}
         </p>
       )}
-      {open ? (
+      {writable ? (
         <div className="cash-journal__form">
           <label className="cash-field">
             <span>Qué ocurrió</span>
@@ -146,6 +162,8 @@ export function TurnJournal({ tenantId, sessionId, open, entries, loadError, onR
             {saving ? "Guardando…" : "Guardar anotación"}
           </button>
         </div>
+      ) : open ? (
+        <p className="cash-hint">{`Estas anotaciones son de ${handoffFrom || "otro cajero"}. Registra las tuyas en tu propio turno.`}</p>
       ) : (
         <p className="cash-hint">Turno cerrado: estas anotaciones se conservan como soporte.</p>
       )}
@@ -161,7 +179,7 @@ export function TurnJournal({ tenantId, sessionId, open, entries, loadError, onR
             <span>{e.concept}</span>
             <small>{`${formatBogotaDateTime(e.created_at)} · ${KIND_LABEL[e.kind]}${e.voided_at ? " · Anulada" : ""}`}</small>
             {e.kind !== "note" && <strong>{formatCop(e.amount_cop)}</strong>}
-            {open && !e.voided_at && !e.is_portfolio_void && (
+            {writable && !e.voided_at && !e.is_portfolio_void && (
               <button type="button" className="cash-link" onClick={() => setVoiding(e.id)}>
                 Anular
               </button>

@@ -1,6 +1,8 @@
 // What the cash page tells the support assistant about the draft on screen.
 // The assistant listens to the window event; the page clears it when it
 // stops being the active tab.
+import { CONTEXT_EVENT } from "../assistant/events";
+
 export interface CashDraftContext {
   branch_id: string;
   cash_expenses_cop: number;
@@ -16,7 +18,7 @@ export interface CashPageContext {
   cash_draft: CashDraftContext;
 }
 
-export const ASSISTANT_CONTEXT_EVENT = "quarvel:assistant-context";
+export const ASSISTANT_CONTEXT_EVENT = CONTEXT_EVENT;
 
 export function publishAssistantContext(context: CashPageContext | null): void {
   if (typeof window === "undefined") return;

@@ -1,11 +1,9 @@
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { clearBootstrapMemos } from "../api/bootstrapMemo";
-import { OWNER, signIn } from "../testing/hostedSession";
-import { installFakeNetwork, type FakeNetwork } from "../testing/fakeNetwork";
+import type { FakeNetwork } from "../testing/fakeNetwork";
 import { AdvancesPage } from "./AdvancesPage";
-import { BOOTSTRAP, TENANT } from "./pageFixtures";
+import { TENANT, ownerWithBootstrap } from "./pageFixtures";
 
 const download = vi.hoisted(() => vi.fn());
 vi.mock("../spreadsheet", () => ({ downloadWorkbook: download }));
@@ -13,11 +11,8 @@ vi.mock("../spreadsheet", () => ({ downloadWorkbook: download }));
 let network: FakeNetwork;
 
 beforeEach(async () => {
-  clearBootstrapMemos();
   download.mockReset();
-  network = installFakeNetwork();
-  await signIn(network, OWNER);
-  network.on("GET", "/v1/commercial/bootstrap", { body: BOOTSTRAP });
+  network = await ownerWithBootstrap();
   network.on("GET", "/rest/v1/customer_advance_accounts", { body: [{ received_cop: 50000, applied_cop: 10000, refunded_cop: 0, balance_cop: 40000 }] });
 });
 

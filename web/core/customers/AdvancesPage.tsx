@@ -18,6 +18,7 @@ import { ADVANCE_ERRORS, ADVANCE_FALLBACK, procedureText } from "./procedureErro
 import { useTenantReload } from "./useTenantReload";
 import "./customers.css";
 import { PrintableArea } from "../sale/PrintableArea";
+import { NamedOptions } from "../inputs";
 
 export interface AdvancesPageProps {
   tenantId: string;
@@ -198,21 +199,13 @@ function RegisterAdvance({ tenantId, tenantName, isDirection, commercial }: { te
         <label className="customers-field">
           <span>Sucursal</span>
           <select value={branchId} onChange={(e) => setBranchId(e.target.value)}>
-            {commercial.branches.map((b) => (
-              <option key={b.id} value={b.id}>
-                {b.name}
-              </option>
-            ))}
+            <NamedOptions options={commercial.branches} />
           </select>
         </label>
         <label className="customers-field">
           <span>Medio real de {refund ? "devolución" : "pago"}</span>
           <select value={methodId} onChange={(e) => setMethodId(e.target.value)}>
-            {methods.map((m) => (
-              <option key={m.id} value={m.id}>
-                {m.name}
-              </option>
-            ))}
+            <NamedOptions options={methods} />
           </select>
         </label>
         <label className="customers-field customers-wide">

@@ -1,11 +1,13 @@
-import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
+import { useMemo, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { documentNumberProblem, normalizeDocumentNumber } from "../format/documentNumber";
 import { errorMessage } from "../api/errors";
 import { createCustomer, lookupAcquirer, searchCustomers } from "../api/endpoints/portfolio";
 import { acquirerAnswerFrom, environmentBadge, type AcquirerAnswer } from "./acquirerLookup";
-import { customerFrom, customersFrom, digitsOf, documentLabel, type Customer } from "./customerModel";
+import { customerFrom, customersFrom, digitsOf, documentLabel, type Customer, type CustomerContact } from "./customerModel";
+import { CustomersDialog, DialogActions } from "./CustomersDialog";
 import { linkLegacyCustomer } from "./legacyPortfolio";
 import "./customers.css";
+import { useEscape } from "../shell/useEscape";
 
 export interface CustomerDialogProps {
   customers: Customer[];
@@ -17,14 +19,11 @@ export interface CustomerDialogProps {
   onClose(): void;
 }
 
-interface CustomerForm {
-  name: string;
-  documentNumber: string;
-  phone: string;
-  email: string;
-  address: string;
-  city: string;
-  country: string;
+type CustomerForm = CustomerContact;
+
+// The form as it is sent: every field without the spaces typed around it.
+function trimmedForm(form: CustomerForm): CustomerForm {
+  return Object.fromEntries(Object.entries(form).map(([key, value]) => [key, value.trim()])) as CustomerForm;
 }
 
 const EMPTY_FORM: CustomerForm = {
@@ -77,13 +76,7 @@ export function CustomerDialog({ customers, tenantId, legacyInvoicing = false, o
   const [saveError, setSaveError] = useState("");
   const [created, setCreated] = useState<Customer[]>([]);
 
-  useEffect(() => {
-    function onKey(event: KeyboardEvent) {
-      if (event.key === "Escape" && !savingRef.current) onClose();
-    }
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  useEscape(() => !savingRef.current && onClose(), true);
 
   const pool = useMemo(() => {
     const base = remote ?? customers;
@@ -161,31 +154,20 @@ export function CustomerDialog({ customers, tenantId, legacyInvoicing = false, o
   async function complete(event: FormEvent) {
     event.preventDefault();
     if (savingRef.current || !profile) return;
-    const fields = Object.fromEntries(Object.entries(form).map(([k, v]) => [k, v.trim()]));
+    const fields = trimmedForm(form);
     if (!/^\d{5,15}$/.test(fields.documentNumber)) {
       setSaveError(REAL_DOCUMENT_TEXT);
       return;
     }
-    savingRef.current = true;
-    setSaving(true);
-    setSaveError("");
-    try {
+    await saveWith(async () => {
       const linked = await linkLegacyCustomer(tenantId, profile.legacyProfileId!, fields);
       // The imported balance follows the profile onto its customer.
-      const customer: Customer = {
+      return {
         ...linked,
         legacyProfileId: profile.legacyProfileId!,
         outstandingBalanceCop: linked.outstandingBalanceCop + profile.outstandingBalanceCop,
       };
-      onCreated(customer);
-      onSelect(customer);
-      savingRef.current = false;
-      onClose();
-    } catch (failure) {
-      setSaveError(errorMessage(failure, "No pudimos guardar el cliente."));
-      savingRef.current = false;
-      setSaving(false);
-    }
+    });
   }
 
   async function save(event: FormEvent) {
@@ -196,15 +178,24 @@ export function CustomerDialog({ customers, tenantId, legacyInvoicing = false, o
       setSaveError(documentProblem);
       return;
     }
-    savingRef.current = true;
-    setSaving(true);
-    setSaveError("");
-    try {
-      const body = { ...Object.fromEntries(Object.entries(form).map(([k, v]) => [k, v.trim()])), documentNumber: normalizeDocumentNumber(form.documentNumber) };
+    await saveWith(async () => {
+      const body = { ...trimmedForm(form), documentNumber: normalizeDocumentNumber(form.documentNumber) };
       const answer = await createCustomer<unknown>(tenantId, body);
       const customer = customerFrom((answer as { customer?: unknown })?.customer ?? answer);
       if (!customer) throw new Error("No pudimos guardar el cliente.");
       setCreated((list) => [customer, ...list]);
+      return customer;
+    });
+  }
+
+  // One save at a time: the customer `write` answers is used in this sale and
+  // the dialog closes; a failure stays in the dialog with the form as typed.
+  async function saveWith(write: () => Promise<Customer>) {
+    savingRef.current = true;
+    setSaving(true);
+    setSaveError("");
+    try {
+      const customer = await write();
       onCreated(customer);
       onSelect(customer);
       savingRef.current = false;
@@ -228,111 +219,84 @@ export function CustomerDialog({ customers, tenantId, legacyInvoicing = false, o
     </label>
   );
 
-  return (
-    <div className="shell-dialog-backdrop">
-      <section className="customers-dialog" role="dialog" aria-modal="true" aria-labelledby="customer-dialog-title">
-        <header className="customers-dialog__header">
-          <div>
-            <p className="customers-eyebrow">Clientes</p>
-            <h2 id="customer-dialog-title">
-              {mode === "search" ? "Encuentra un cliente" : mode === "complete" ? COMPLETE_TITLE : "Nuevo cliente"}
-            </h2>
-          </div>
-          <button type="button" className="customers-close" aria-label="Cerrar" onClick={() => !savingRef.current && onClose()}>
-            ×
-          </button>
-        </header>
+  // The customer's fields, as both the new customer and the completed imported
+  // profile ask for them; "Volver" goes back to the search.
+  const customerForm = ({ onSubmit, noValidate, intro, submitLabel }: { onSubmit(event: FormEvent): void; noValidate: boolean; intro?: ReactNode; submitLabel: string }) => (
+    <form className="customers-dialog__body customers-form" onSubmit={onSubmit} noValidate={noValidate}>
+      {intro}
+      {field("name", "Nombre o razón social", true)}
+      {field("documentNumber", "Cédula o NIT", true)}
+      {field("phone", "Teléfono", false, "tel")}
+      {field("email", "Correo", false, "email")}
+      {field("address", "Dirección", true)}
+      {field("city", "Ciudad", true)}
+      {field("country", "País", true)}
+      {saveError && <p className="customers-note customers-note--error" role="alert">{saveError}</p>}
+      <DialogActions backLabel="Volver" onBack={() => setMode("search")} submitLabel={submitLabel} savingLabel="Guardando…" saving={saving} />
+    </form>
+  );
 
-        {mode === "search" ? (
-          <div className="customers-dialog__body">
-            <form className="customers-search" onSubmit={runSearch} role="search">
-              <input
-                aria-label="Nombre, cédula o NIT"
-                placeholder="Nombre, cédula o NIT"
-                value={typed}
-                onChange={(e) => setTyped(e.target.value)}
-                autoFocus
-              />
-              <button type="submit" className="shell-button shell-button--secondary">Buscar</button>
-              <button type="button" className="shell-button shell-button--secondary" onClick={runLookup}>
-                Buscar en la DIAN
-              </button>
-            </form>
-            {lookupNote && <p className="customers-note customers-note--error" role="alert">{lookupNote}</p>}
-            <AcquirerPanel
-              lookup={lookup}
-              onReview={(a) => openForm({ name: a.name, documentNumber: a.documentNumber, email: a.email })}
-              onManual={() => openForm({ documentNumber: digitsOf(typed) })}
+  return (
+    <CustomersDialog
+      titleId="customer-dialog-title"
+      title={mode === "search" ? "Encuentra un cliente" : mode === "complete" ? COMPLETE_TITLE : "Nuevo cliente"}
+      eyebrow="Clientes"
+      onClose={() => !savingRef.current && onClose()}
+    >
+      {mode === "search" ? (
+        <div className="customers-dialog__body">
+          <form className="customers-search" onSubmit={runSearch} role="search">
+            <input
+              aria-label="Nombre, cédula o NIT"
+              placeholder="Nombre, cédula o NIT"
+              value={typed}
+              onChange={(e) => setTyped(e.target.value)}
+              autoFocus
             />
-            {searching && <p className="customers-note" role="status">Buscando clientes…</p>}
-            {searchFailed && (
-              <p className="customers-note customers-note--error" role="alert">
-                No pudimos buscar en todos los clientes. Reintenta; los clientes cargados siguen disponibles.
-              </p>
-            )}
-            <ul className="customers-pick-list" aria-label="Clientes encontrados">
-              {shown.map((c) => (
-                <li key={c.id}>
-                  <button type="button" className="customers-pick" onClick={() => choose(c)}>
-                    <strong>{c.name}{c.legacyProfileId ? " · Heredado" : ""}</strong>
-                    <span>
-                      {documentLabel(c.documentNumber)}
-                      {c.city ? ` · ${c.city}` : ""}
-                    </span>
-                    <span className={c.outstandingBalanceCop > 0 ? "customers-tag customers-tag--warn" : "customers-tag"}>
-                      {c.outstandingBalanceCop > 0 ? "Tiene saldo" : "Al día"}
-                    </span>
-                  </button>
-                </li>
-              ))}
-            </ul>
-            {shown.length === 0 && !searching && <p className="customers-empty">No encontramos coincidencias.</p>}
-            <button type="button" className="shell-button shell-button--ghost" onClick={() => openForm({})}>
-              + Crear un cliente nuevo
+            <button type="submit" className="shell-button shell-button--secondary">Buscar</button>
+            <button type="button" className="shell-button shell-button--secondary" onClick={runLookup}>
+              Buscar en la DIAN
             </button>
-          </div>
-        ) : mode === "complete" ? (
-          <form className="customers-dialog__body customers-form" onSubmit={complete} noValidate>
-            <p className="customers-help customers-wide">{COMPLETE_TEXT}</p>
-            {field("name", "Nombre o razón social", true)}
-            {field("documentNumber", "Cédula o NIT", true)}
-            {field("phone", "Teléfono", false, "tel")}
-            {field("email", "Correo", false, "email")}
-            {field("address", "Dirección", true)}
-            {field("city", "Ciudad", true)}
-            {field("country", "País", true)}
-            {saveError && <p className="customers-note customers-note--error" role="alert">{saveError}</p>}
-            <div className="customers-actions">
-              <button type="button" className="shell-button shell-button--ghost" disabled={saving} onClick={() => setMode("search")}>
-                Volver
-              </button>
-              <button type="submit" className="shell-button shell-button--primary" disabled={saving}>
-                {saving ? "Guardando…" : "Confirmar y usar en esta venta"}
-              </button>
-            </div>
           </form>
-        ) : (
-          <form className="customers-dialog__body customers-form" onSubmit={save}>
-            {field("name", "Nombre o razón social", true)}
-            {field("documentNumber", "Cédula o NIT", true)}
-            {field("phone", "Teléfono", false, "tel")}
-            {field("email", "Correo", false, "email")}
-            {field("address", "Dirección", true)}
-            {field("city", "Ciudad", true)}
-            {field("country", "País", true)}
-            {saveError && <p className="customers-note customers-note--error" role="alert">{saveError}</p>}
-            <div className="customers-actions">
-              <button type="button" className="shell-button shell-button--ghost" disabled={saving} onClick={() => setMode("search")}>
-                Volver
-              </button>
-              <button type="submit" className="shell-button shell-button--primary" disabled={saving}>
-                {saving ? "Guardando…" : "Guardar cliente"}
-              </button>
-            </div>
-          </form>
-        )}
-      </section>
-    </div>
+          {lookupNote && <p className="customers-note customers-note--error" role="alert">{lookupNote}</p>}
+          <AcquirerPanel
+            lookup={lookup}
+            onReview={(a) => openForm({ name: a.name, documentNumber: a.documentNumber, email: a.email })}
+            onManual={() => openForm({ documentNumber: digitsOf(typed) })}
+          />
+          {searching && <p className="customers-note" role="status">Buscando clientes…</p>}
+          {searchFailed && (
+            <p className="customers-note customers-note--error" role="alert">
+              No pudimos buscar en todos los clientes. Reintenta; los clientes cargados siguen disponibles.
+            </p>
+          )}
+          <ul className="customers-pick-list" aria-label="Clientes encontrados">
+            {shown.map((c) => (
+              <li key={c.id}>
+                <button type="button" className="customers-pick" onClick={() => choose(c)}>
+                  <strong>{c.name}{c.legacyProfileId ? " · Heredado" : ""}</strong>
+                  <span>
+                    {documentLabel(c.documentNumber)}
+                    {c.city ? ` · ${c.city}` : ""}
+                  </span>
+                  <span className={c.outstandingBalanceCop > 0 ? "customers-tag customers-tag--warn" : "customers-tag"}>
+                    {c.outstandingBalanceCop > 0 ? "Tiene saldo" : "Al día"}
+                  </span>
+                </button>
+              </li>
+            ))}
+          </ul>
+          {shown.length === 0 && !searching && <p className="customers-empty">No encontramos coincidencias.</p>}
+          <button type="button" className="shell-button shell-button--ghost" onClick={() => openForm({})}>
+            + Crear un cliente nuevo
+          </button>
+        </div>
+      ) : mode === "complete" ? (
+        customerForm({ onSubmit: complete, noValidate: true, intro: <p className="customers-help customers-wide">{COMPLETE_TEXT}</p>, submitLabel: "Confirmar y usar en esta venta" })
+      ) : (
+        customerForm({ onSubmit: save, noValidate: false, submitLabel: "Guardar cliente" })
+      )}
+    </CustomersDialog>
   );
 }
 

@@ -1,7 +1,9 @@
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { errorMessage } from "../api/errors";
 import { updateCustomer } from "../api/endpoints/portfolio";
-import { customerFrom, isPlaceholderDocument, type Customer } from "./customerModel";
+import { customerFrom, isPlaceholderDocument, type Customer, type CustomerContact } from "./customerModel";
+import { CustomersDialog, DialogActions } from "./CustomersDialog";
+import { useEscape } from "../shell/useEscape";
 
 export interface CustomerEditDialogProps {
   tenantId: string;
@@ -10,7 +12,7 @@ export interface CustomerEditDialogProps {
   onClose(): void;
 }
 
-type Fields = Pick<Customer, "name" | "documentNumber" | "phone" | "email" | "address" | "city" | "country">;
+type Fields = CustomerContact;
 
 export function customerEditProblem(fields: Fields, original: Customer): string | null {
   const len = (s: string) => [...s.trim()].length;
@@ -56,13 +58,7 @@ export function CustomerEditDialog({ tenantId, customer, onSaved, onClose }: Cus
   const savingRef = useRef(false);
   const [problem, setProblem] = useState("");
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape" && !savingRef.current) onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  useEscape(() => !savingRef.current && onClose(), true);
 
   async function save(event: FormEvent) {
     event.preventDefault();
@@ -93,35 +89,17 @@ export function CustomerEditDialog({ tenantId, customer, onSaved, onClose }: Cus
   }
 
   return (
-    <div className="shell-dialog-backdrop">
-      <section className="customers-dialog" role="dialog" aria-modal="true" aria-labelledby="customer-edit-title">
-        <header className="customers-dialog__header">
-          <div>
-            <h2 id="customer-edit-title">Editar cliente</h2>
-            <p className="customers-help">Corrige sus datos sin cambiar ventas, pagos ni saldos.</p>
-          </div>
-          <button type="button" className="customers-close" aria-label="Cerrar" onClick={() => !savingRef.current && onClose()}>
-            ×
-          </button>
-        </header>
-        <form className="customers-dialog__body customers-form" onSubmit={save} noValidate>
-          {FIELDS.map(([key, label]) => (
-            <label key={key} className="customers-field">
-              <span>{label}</span>
-              <input value={fields[key]} onChange={(e) => setFields((f) => ({ ...f, [key]: e.target.value }))} />
-            </label>
-          ))}
-          {problem && <p className="customers-note customers-note--error" role="alert">{problem}</p>}
-          <div className="customers-actions">
-            <button type="button" className="shell-button shell-button--ghost" disabled={saving} onClick={onClose}>
-              Cancelar
-            </button>
-            <button type="submit" className="shell-button shell-button--primary" disabled={saving}>
-              {saving ? "Guardando…" : "Guardar cambios"}
-            </button>
-          </div>
-        </form>
-      </section>
-    </div>
+    <CustomersDialog titleId="customer-edit-title" title="Editar cliente" help="Corrige sus datos sin cambiar ventas, pagos ni saldos." onClose={() => !savingRef.current && onClose()}>
+      <form className="customers-dialog__body customers-form" onSubmit={save} noValidate>
+        {FIELDS.map(([key, label]) => (
+          <label key={key} className="customers-field">
+            <span>{label}</span>
+            <input value={fields[key]} onChange={(e) => setFields((f) => ({ ...f, [key]: e.target.value }))} />
+          </label>
+        ))}
+        {problem && <p className="customers-note customers-note--error" role="alert">{problem}</p>}
+        <DialogActions backLabel="Cancelar" onBack={onClose} submitLabel="Guardar cambios" savingLabel="Guardando…" saving={saving} />
+      </form>
+    </CustomersDialog>
   );
 }

@@ -1,14 +1,12 @@
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { clearBootstrapMemos } from "../api/bootstrapMemo";
-import { OWNER, signIn } from "../testing/hostedSession";
-import { installFakeNetwork, type FakeNetwork } from "../testing/fakeNetwork";
+import type { FakeNetwork } from "../testing/fakeNetwork";
 import { DEFAULT_BRANDING } from "../shell/branding";
 import { buildSettings } from "../config/buildSettings";
 import { bogotaBusinessDate } from "../format/dates";
 import { CustomersPage } from "./CustomersPage";
-import { BOOTSTRAP, TENANT, portfolioDoc } from "./pageFixtures";
+import { BOOTSTRAP, TENANT, ownerWithBootstrap, portfolioDoc } from "./pageFixtures";
 
 const download = vi.hoisted(() => vi.fn());
 vi.mock("../spreadsheet", () => ({ downloadWorkbook: download }));
@@ -16,11 +14,8 @@ vi.mock("../spreadsheet", () => ({ downloadWorkbook: download }));
 let network: FakeNetwork;
 
 beforeEach(async () => {
-  clearBootstrapMemos();
   download.mockReset();
-  network = installFakeNetwork();
-  await signIn(network, OWNER);
-  network.on("GET", "/v1/commercial/bootstrap", { body: BOOTSTRAP });
+  network = await ownerWithBootstrap();
   network.on("GET", "/v1/portfolio", { body: portfolioDoc() });
   network.on("GET", "/v1/sales", { body: { sales: [] } });
 });

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
+import { useMemo, useRef, useState, type FormEvent } from "react";
 import { readMoneyText, showMoneyText } from "../format/moneyText";
 import { MoneyInput } from "../inputs/MoneyInput";
 import { recordPortfolioInvoicePayment, recordPortfolioPayment } from "../api/endpoints/portfolio";
@@ -9,6 +9,9 @@ import { defaultOption, type NamedOption } from "./commercialData";
 import { isImportedReceivable, recordLegacyPayment } from "./legacyPortfolio";
 import { allocateOldestFirst, paymentFrom, sortOldestFirst, type PortfolioPayment, type Receivable } from "./portfolioModel";
 import { PAYMENT_ERRORS, PAYMENT_FALLBACK, procedureText } from "./procedureErrors";
+import { CustomersDialog, DialogActions } from "./CustomersDialog";
+import { NamedOptions } from "../inputs";
+import { useEscape } from "../shell/useEscape";
 
 export const QUEUED_PAYMENT_TEXT =
   "Abono guardado en este equipo. El recibo se habilitará al sincronizar y asignar su consecutivo.";
@@ -50,13 +53,7 @@ export function PaymentDialog(props: PaymentDialogProps) {
   // One request id for the whole life of the dialog, so a retry is recognised.
   const requestId = useRef(newUuid()).current;
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape" && !savingRef.current) onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  useEscape(() => !savingRef.current && onClose(), true);
 
   const amount = amountText.trim() === "" ? NaN : (readMoneyText(amountText) ?? NaN);
   const amountValid = Number.isInteger(amount) && amount > 0 && amount <= targetTotal;
@@ -90,105 +87,86 @@ export function PaymentDialog(props: PaymentDialogProps) {
   }
 
   return (
-    <div className="shell-dialog-backdrop">
-      <section className="customers-dialog" role="dialog" aria-modal="true" aria-labelledby="payment-dialog-title">
-        <header className="customers-dialog__header">
-          <div>
-            <p className="customers-eyebrow">{customerName}</p>
-            <h2 id="payment-dialog-title">Cobro de cartera</h2>
-          </div>
-          <button type="button" className="customers-close" aria-label="Cerrar" onClick={() => !savingRef.current && onClose()}>
-            ×
-          </button>
-        </header>
-        <form className="customers-dialog__body" onSubmit={submit}>
-          <label className="customers-field">
-            <span>Factura</span>
-            <select value={target} onChange={(e) => setTarget(e.target.value)}>
-              {open.map((r) => (
-                <option key={r.id} value={r.id}>
-                  {r.saleNumber} · {formatCop(r.balanceCop)}
-                </option>
-              ))}
-              <option value="all">
-                {importedKind ? "Todas las facturas heredadas" : "Todas las facturas de Quarvel"} · Más antiguas primero
+    <CustomersDialog titleId="payment-dialog-title" title="Cobro de cartera" eyebrow={customerName} onClose={() => !savingRef.current && onClose()}>
+      <form className="customers-dialog__body" onSubmit={submit}>
+        <label className="customers-field">
+          <span>Factura</span>
+          <select value={target} onChange={(e) => setTarget(e.target.value)}>
+            {open.map((r) => (
+              <option key={r.id} value={r.id}>
+                {r.saleNumber} · {formatCop(r.balanceCop)}
               </option>
+            ))}
+            <option value="all">
+              {importedKind ? "Todas las facturas heredadas" : "Todas las facturas de Quarvel"} · Más antiguas primero
+            </option>
+          </select>
+        </label>
+        <label className="customers-field">
+          <span>¿Cuánto recibiste?</span>
+          <MoneyInput value={amountText} onChange={setAmountText} />
+        </label>
+        <div className="customers-toolbar">
+          {first && (
+            <button type="button" className="customers-filter" onClick={() => setAmountText(showMoneyText(String(first.balanceCop)))}>
+              {first.saleNumber} · {formatCop(first.balanceCop)}
+            </button>
+          )}
+          {targets.length > 1 && (
+            <button type="button" className="customers-filter" onClick={() => setAmountText(showMoneyText(String(targetTotal)))}>
+              Todo · {formatCop(targetTotal)}
+            </button>
+          )}
+        </div>
+        {tooMuch && (
+          <p className="customers-note customers-note--error" role="alert">
+            El abono supera el saldo de {target === "all" ? "las facturas elegidas" : "la factura seleccionada"}.
+          </p>
+        )}
+        {methods.length === 0 ? (
+          <p className="customers-note customers-note--error" role="alert">
+            Activa un medio de pago distinto de Crédito propio para registrar el cobro.
+          </p>
+        ) : (
+          <label className="customers-field">
+            <span>Medio de pago</span>
+            <select value={methodId} onChange={(e) => setMethodId(e.target.value)}>
+              <NamedOptions options={methods} />
             </select>
           </label>
-          <label className="customers-field">
-            <span>¿Cuánto recibiste?</span>
-            <MoneyInput value={amountText} onChange={setAmountText} />
-          </label>
-          <div className="customers-toolbar">
-            {first && (
-              <button type="button" className="customers-filter" onClick={() => setAmountText(showMoneyText(String(first.balanceCop)))}>
-                {first.saleNumber} · {formatCop(first.balanceCop)}
-              </button>
-            )}
-            {targets.length > 1 && (
-              <button type="button" className="customers-filter" onClick={() => setAmountText(showMoneyText(String(targetTotal)))}>
-                Todo · {formatCop(targetTotal)}
-              </button>
-            )}
-          </div>
-          {tooMuch && (
-            <p className="customers-note customers-note--error" role="alert">
-              El abono supera el saldo de {target === "all" ? "las facturas elegidas" : "la factura seleccionada"}.
-            </p>
-          )}
-          {methods.length === 0 ? (
-            <p className="customers-note customers-note--error" role="alert">
-              Activa un medio de pago distinto de Crédito propio para registrar el cobro.
-            </p>
-          ) : (
-            <label className="customers-field">
-              <span>Medio de pago</span>
-              <select value={methodId} onChange={(e) => setMethodId(e.target.value)}>
-                {methods.map((m) => (
-                  <option key={m.id} value={m.id}>
-                    {m.name}
-                  </option>
-                ))}
-              </select>
-            </label>
-          )}
-          <label className="customers-field">
-            <span>Sucursal y caja</span>
-            <select value={branchId} onChange={(e) => setBranchId(e.target.value)}>
-              {branches.map((b) => (
-                <option key={b.id} value={b.id}>
-                  {b.name}
-                </option>
+        )}
+        <label className="customers-field">
+          <span>Sucursal y caja</span>
+          <select value={branchId} onChange={(e) => setBranchId(e.target.value)}>
+            <NamedOptions options={branches} />
+          </select>
+        </label>
+        <label className="customers-field">
+          <span>Nota opcional</span>
+          <textarea maxLength={300} rows={2} value={note} onChange={(e) => setNote(e.target.value)} />
+        </label>
+        {preview.length > 0 && (
+          <section className="customers-section" aria-label="Así se aplicará el pago">
+            <h3>Así se aplicará el pago</h3>
+            <ul className="customers-preview">
+              {preview.map((p) => (
+                <li key={p.receivable.id}>
+                  {p.receivable.saleNumber}: {formatCop(p.amountCop)}
+                </li>
               ))}
-            </select>
-          </label>
-          <label className="customers-field">
-            <span>Nota opcional</span>
-            <textarea maxLength={300} rows={2} value={note} onChange={(e) => setNote(e.target.value)} />
-          </label>
-          {preview.length > 0 && (
-            <section className="customers-section" aria-label="Así se aplicará el pago">
-              <h3>Así se aplicará el pago</h3>
-              <ul className="customers-preview">
-                {preview.map((p) => (
-                  <li key={p.receivable.id}>
-                    {p.receivable.saleNumber}: {formatCop(p.amountCop)}
-                  </li>
-                ))}
-              </ul>
-            </section>
-          )}
-          {problem && <p className="customers-note customers-note--error" role="alert">{problem}</p>}
-          <div className="customers-actions">
-            <button type="button" className="shell-button shell-button--ghost" disabled={saving} onClick={onClose}>
-              Cancelar
-            </button>
-            <button type="submit" className="shell-button shell-button--primary" disabled={saving || !amountValid || !methodId || !branchId}>
-              {saving ? "Registrando…" : `Registrar ${amountValid ? formatCop(amount) : ""}`.trim()}
-            </button>
-          </div>
-        </form>
-      </section>
-    </div>
+            </ul>
+          </section>
+        )}
+        {problem && <p className="customers-note customers-note--error" role="alert">{problem}</p>}
+        <DialogActions
+          backLabel="Cancelar"
+          onBack={onClose}
+          submitLabel={`Registrar ${amountValid ? formatCop(amount) : ""}`.trim()}
+          savingLabel="Registrando…"
+          saving={saving}
+          submitDisabled={!amountValid || !methodId || !branchId}
+        />
+      </form>
+    </CustomersDialog>
   );
 }

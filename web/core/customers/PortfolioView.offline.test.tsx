@@ -1,22 +1,17 @@
 import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeDesktopStore, setBrowserOnline } from "../testing/fakeDesktopStore";
-import { OWNER, signIn } from "../testing/hostedSession";
-import { installFakeNetwork } from "../testing/fakeNetwork";
+import { setBrowserOnline, type FakeDesktopStore } from "../testing/fakeDesktopStore";
 import { BOOTSTRAP, TENANT, portfolioDoc } from "./pageFixtures";
 import { portfolioFrom } from "./portfolioModel";
 import { PortfolioView } from "./PortfolioView";
 import { DEFAULT_BRANDING } from "../shell/branding";
+import { ownerOnDevice } from "../testing/ownerDevice";
 
 let store: FakeDesktopStore;
 
 beforeEach(async () => {
-  const network = installFakeNetwork();
-  await signIn(network, OWNER);
-  store = new FakeDesktopStore();
-  store.activeScope = { tenantId: TENANT, userId: OWNER.id };
-  store.install();
+  ({ store } = await ownerOnDevice(TENANT));
   setBrowserOnline(false);
 });
 

@@ -7,6 +7,8 @@ import {
 import { formatCop } from "../format/money";
 import type { PortfolioPayment } from "./portfolioModel";
 import { VOID_ERRORS, VOID_FALLBACK, procedureText } from "./procedureErrors";
+import { CustomersDialog, DialogActions } from "./CustomersDialog";
+import { NamedOptions } from "../inputs";
 
 interface VoidContext {
   alreadyVoided: boolean;
@@ -103,77 +105,55 @@ export function VoidPaymentDialog({ tenantId, payment, onVoided, onClose }: Void
   }
 
   return (
-    <div className="shell-dialog-backdrop">
-      <section className="customers-dialog" role="dialog" aria-modal="true" aria-labelledby="void-title">
-        <header className="customers-dialog__header">
-          <div>
-            <p className="customers-eyebrow">Cartera · corrección autorizada</p>
-            <h2 id="void-title">Anular abono {payment.receiptNumber} · {formatCop(payment.amountCop)}</h2>
-          </div>
-          <button type="button" className="customers-close" aria-label="Cerrar" onClick={() => !inFlight.current && onClose()}>
-            ×
-          </button>
-        </header>
-        <form className="customers-dialog__body" onSubmit={submit}>
-          {loadProblem && <p className="customers-note customers-note--error" role="alert">{loadProblem}</p>}
-          {context?.alreadyVoided && (
-            <p className="customers-note customers-note--error" role="alert">
-              Este abono ya fue anulado. Cierra y actualiza el historial.
-            </p>
-          )}
-          <fieldset className="customers-section">
-            <label>
-              <input type="radio" name="void-mode" checked={mode === "recording_error"} onChange={() => setMode("recording_error")} />{" "}
-              Registro equivocado: no recibimos ese dinero
-            </label>
-            <label>
-              <input type="radio" name="void-mode" checked={mode === "refund"} onChange={() => setMode("refund")} /> Recibimos el
-              dinero y lo devolvemos
-            </label>
-          </fieldset>
-          <label className="customers-field">
-            <span>Turno</span>
-            <select value={shiftId} onChange={(e) => setShiftId(e.target.value)}>
-              <option value="">Selecciona el turno</option>
-              {context?.shifts.map((s) => (
-                <option key={s.id} value={s.id}>
-                  {s.label}
-                </option>
-              ))}
-            </select>
-          </label>
-          {mode === "refund" && (
-            <label className="customers-field">
-              <span>Medio de devolución</span>
-              <select value={refundMethodId} onChange={(e) => setRefundMethodId(e.target.value)}>
-                <option value="">Selecciona el medio</option>
-                {context?.refundMethods.map((m) => (
-                  <option key={m.id} value={m.id}>
-                    {m.name}
-                  </option>
-                ))}
-              </select>
-            </label>
-          )}
-          <label className="customers-field">
-            <span>Motivo</span>
-            <textarea rows={2} value={reason} onChange={(e) => setReason(e.target.value)} />
+    <CustomersDialog titleId="void-title" title={<>Anular abono {payment.receiptNumber} · {formatCop(payment.amountCop)}</>} eyebrow="Cartera · corrección autorizada" onClose={() => !inFlight.current && onClose()}>
+      <form className="customers-dialog__body" onSubmit={submit}>
+        {loadProblem && <p className="customers-note customers-note--error" role="alert">{loadProblem}</p>}
+        {context?.alreadyVoided && (
+          <p className="customers-note customers-note--error" role="alert">
+            Este abono ya fue anulado. Cierra y actualiza el historial.
+          </p>
+        )}
+        <fieldset className="customers-section">
+          <label>
+            <input type="radio" name="void-mode" checked={mode === "recording_error"} onChange={() => setMode("recording_error")} />{" "}
+            Registro equivocado: no recibimos ese dinero
           </label>
           <label>
-            <input type="checkbox" checked={confirmed} onChange={(e) => setConfirmed(e.target.checked)} /> Confirmo que este
-            abono debe anularse
+            <input type="radio" name="void-mode" checked={mode === "refund"} onChange={() => setMode("refund")} /> Recibimos el
+            dinero y lo devolvemos
           </label>
-          {problem && <p className="customers-note customers-note--error" role="alert">{problem}</p>}
-          <div className="customers-actions">
-            <button type="button" className="shell-button shell-button--ghost" disabled={saving} onClick={onClose}>
-              Cancelar
-            </button>
-            <button type="submit" className="shell-button shell-button--primary" disabled={!enabled}>
-              {saving ? "Anulando…" : "Anular abono"}
-            </button>
-          </div>
-        </form>
-      </section>
-    </div>
+        </fieldset>
+        <label className="customers-field">
+          <span>Turno</span>
+          <select value={shiftId} onChange={(e) => setShiftId(e.target.value)}>
+            <option value="">Selecciona el turno</option>
+            {context?.shifts.map((s) => (
+              <option key={s.id} value={s.id}>
+                {s.label}
+              </option>
+            ))}
+          </select>
+        </label>
+        {mode === "refund" && (
+          <label className="customers-field">
+            <span>Medio de devolución</span>
+            <select value={refundMethodId} onChange={(e) => setRefundMethodId(e.target.value)}>
+              <option value="">Selecciona el medio</option>
+              <NamedOptions options={context?.refundMethods ?? []} />
+            </select>
+          </label>
+        )}
+        <label className="customers-field">
+          <span>Motivo</span>
+          <textarea rows={2} value={reason} onChange={(e) => setReason(e.target.value)} />
+        </label>
+        <label>
+          <input type="checkbox" checked={confirmed} onChange={(e) => setConfirmed(e.target.checked)} /> Confirmo que este
+          abono debe anularse
+        </label>
+        {problem && <p className="customers-note customers-note--error" role="alert">{problem}</p>}
+        <DialogActions backLabel="Cancelar" onBack={onClose} submitLabel="Anular abono" savingLabel="Anulando…" saving={saving} submitDisabled={!enabled} />
+      </form>
+    </CustomersDialog>
   );
 }

@@ -21,6 +21,9 @@ export interface Customer {
   legacyProfileId?: string;
 }
 
+/** What a person types of a customer: its name, document and contact. */
+export type CustomerContact = Pick<Customer, "name" | "documentNumber" | "phone" | "email" | "address" | "city" | "country">;
+
 export const GENERIC_DOCUMENT = "222222222222";
 const PLACEHOLDER_PREFIX = "SIN-ID-CLI-";
 export const NO_DOCUMENT_TEXT = "Sin identificación";

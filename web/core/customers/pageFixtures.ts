@@ -1,4 +1,8 @@
 // A small commercial bootstrap and portfolio shared by the page tests.
+import { clearBootstrapMemos } from "../api/bootstrapMemo";
+import { installFakeNetwork, type FakeNetwork } from "../testing/fakeNetwork";
+import { OWNER, signIn } from "../testing/hostedSession";
+
 export const TENANT = "11111111-1111-4111-8111-111111111111";
 
 export const BOOTSTRAP = {
@@ -30,4 +34,14 @@ export function portfolioDoc(today = new Date()) {
     creditSettings: { enabled: true },
     summary: { totalBalanceCop: 265000, customerCount: 1, totalCollectedCop: 0, paymentCount: 0, onTimePaymentPercent: null },
   };
+}
+
+// Where a customers page test starts: nothing remembered of an earlier test,
+// the owner signed in on a fresh fake network that serves BOOTSTRAP.
+export async function ownerWithBootstrap(): Promise<FakeNetwork> {
+  clearBootstrapMemos();
+  const network = installFakeNetwork();
+  await signIn(network, OWNER);
+  network.on("GET", "/v1/commercial/bootstrap", { body: BOOTSTRAP });
+  return network;
 }

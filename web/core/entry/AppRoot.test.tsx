@@ -18,10 +18,10 @@ describe("entry routes", () => {
     expect(isTenantSetupRoute({ pathname, search })).toBe(expected);
   });
 
-  it("shows the setup placeholder on /setup and marks the document", async () => {
+  it("opens the setup wizard on /setup and marks the document", async () => {
     window.history.replaceState(null, "", "/setup/");
     render(<AppRoot />);
-    expect(await screen.findByRole("heading", { name: "La creación de negocios todavía no está disponible" })).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "Crea los accesos de tu tenant" })).toBeInTheDocument();
     expect(document.documentElement).toHaveClass("tenant-setup-route");
     expect(document.body).toHaveClass("tenant-setup-route");
   });

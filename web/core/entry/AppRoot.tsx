@@ -4,7 +4,7 @@ import { AppShell } from "../shell/AppShell";
 import { TENANT_SETUP_ROUTE_CLASS, isTenantSetupRoute } from "./route";
 import "./entry.css";
 
-const TenantSetupPage = lazy(() => import("./TenantSetupPending"));
+const TenantSetupPage = lazy(() => import("../../pages/setup/TenantSetupPage"));
 
 function TenantSetupRoute() {
   useLayoutEffect(() => {

@@ -1,6 +1,7 @@
 import { useId, useLayoutEffect, useRef, useState, type InputHTMLAttributes, type Ref } from "react";
 import { formatCop } from "../format/money";
 import { editMoneyText, isGroupingInProgress, moneyTextProblem } from "../format/moneyText";
+import { FieldProblem } from "./FieldProblem";
 import "./inputs.css";
 
 type NativeProps = Omit<InputHTMLAttributes<HTMLInputElement>, "value" | "onChange" | "type" | "inputMode">;
@@ -85,11 +86,7 @@ export function MoneyInput({ value, onChange, problem, inputRef, inUseCop, ownMe
       ) : (
         input
       )}
-      {message ? (
-        <small id={messageId} className="field-problem">
-          {message}
-        </small>
-      ) : null}
+      <FieldProblem id={messageId} message={message} />
     </>
   );
 }

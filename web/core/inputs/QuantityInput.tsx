@@ -1,5 +1,6 @@
 import { useId, type InputHTMLAttributes, type Ref } from "react";
 import { editQuantityText, quantityTextProblem } from "../format/quantityText";
+import { FieldProblem } from "./FieldProblem";
 import "./inputs.css";
 
 type NativeProps = Omit<InputHTMLAttributes<HTMLInputElement>, "value" | "onChange" | "type" | "inputMode">;
@@ -33,11 +34,7 @@ export function QuantityInput({ value, onChange, problem, inputRef, required = t
         aria-describedby={message ? messageId : native["aria-describedby"]}
         onChange={(event) => onChange(editQuantityText(event.target.value))}
       />
-      {message ? (
-        <small id={messageId} className="field-problem">
-          {message}
-        </small>
-      ) : null}
+      <FieldProblem id={messageId} message={message} />
     </>
   );
 }

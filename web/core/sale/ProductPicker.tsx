@@ -125,11 +125,11 @@ export const ProductPicker = forwardRef<ProductPickerHandle, Props>(function Pro
       setHighlight(-1);
     } else if (event.key === "Enter") {
       event.preventDefault();
-      const query = search.trim().toLowerCase();
-      const exact = products.find((p) => query && (p.barcode.toLowerCase() === query || p.reference.toLowerCase() === query));
+      const query = foldName(search);
+      const exact = products.find((p) => query && (foldName(p.barcode) === query || foldName(p.reference) === query));
       // A name typed in full, or a search that leaves one product to sell, is as clear as a code.
       const sellable = results.filter((_, i) => enabled[i]);
-      const byName = sellable.find((p) => foldName(p.name) === foldName(search));
+      const byName = sellable.find((p) => foldName(p.name) === query);
       const clearMatch = byName ?? (sellable.length === 1 ? sellable[0] : undefined);
       const addAtOnce = (product: Product) => {
         const { priceListId, priceCop } = effectivePrice(product, screenPriceListId, 1, cart);

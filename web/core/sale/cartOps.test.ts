@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { addToCart, editQuantity, type CartContext, type Draft } from "./cartOps";
+import { addToCart, editQuantity, placeProduct, type Addition, type CartContext, type Draft, type PlacedLine } from "./cartOps";
 import type { Product, SaleLine } from "./saleModel";
 
 const product: Product = {
@@ -79,5 +79,36 @@ describe("adding to the cart", () => {
       ok: false,
       error: "La cantidad no se cambió: usa hasta 3 decimales y no superes las existencias disponibles.",
     });
+  });
+});
+
+// The placement both the sale screen and the remittance correction editor use.
+describe("placing a product in a document", () => {
+  const one: PlacedLine = { productId: "p1", ruleSourcePriceListId: "a", quantity: 1, discountPercent: 5 };
+  const historic: PlacedLine = { ...one, ruleSourcePriceListId: "" };
+  const adding = (over: Partial<Addition> = {}): Addition => ({ product, sourcePriceListId: "a", quantity: 2, unitPriceCop: 5800, discountPercent: null, ...over });
+  it.each([
+    { name: "merges and the rule runs on the merged quantity", lines: [one], add: adding(), behavior: "merge", placed: { kind: "merge", index: 0, quantity: 3, priceListId: "b", unitPriceCop: 5400, discountPercent: 5 } },
+    { name: "a merge takes a discount typed with the addition", lines: [one], add: adding({ quantity: 1, discountPercent: 120 }), behavior: "merge", placed: { kind: "merge", quantity: 2, priceListId: "a", unitPriceCop: 5800, discountPercent: 100 } },
+    { name: "any other value than separate merges", lines: [one], add: adding(), behavior: "", placed: { kind: "merge", quantity: 3 } },
+    { name: "the product from another list is a conflict", lines: [one], add: adding({ sourcePriceListId: "b" }), behavior: "merge", placed: { kind: "conflict", index: 0 } },
+    { name: "a line at a historic price is a conflict", lines: [historic], add: adding(), behavior: "merge", placed: { kind: "conflict", index: 0 } },
+    { name: "separate lines: the rule sees only the new line's units", lines: [one], add: adding(), behavior: "separate", placed: { kind: "new", quantity: 2, priceListId: "a", unitPriceCop: 5800, discountPercent: 0 } },
+    { name: "separate lines from another list never conflict", lines: [historic], add: adding({ quantity: 3 }), behavior: "separate", placed: { kind: "new", quantity: 3, priceListId: "b", unitPriceCop: 5400 } },
+  ])("$name", ({ lines, add, behavior, placed }) => {
+    expect(placeProduct(lines, add, context({ repeatedProductLineBehavior: behavior }))).toMatchObject(placed);
+  });
+
+  // The product has no price in "Distribuidor": the rule toward it is left
+  // out, and the lower rule (or none) decides; the sale price never stands in.
+  const unpriced = context({
+    priceLists: [...context().priceLists, { id: "c", name: "Distribuidor", isDefault: false }],
+    rules: [...context().rules, { productId: "p1", active: true, sourcePriceListId: "a", targetPriceListId: "c", minimumQuantity: 1 }, { productId: "p1", active: true, sourcePriceListId: "a", targetPriceListId: "c", minimumQuantity: 5 }],
+  });
+  it.each([
+    { name: "below the applicable rule the typed price is kept", add: adding(), placed: { kind: "new", quantity: 2, priceListId: "a", unitPriceCop: 5800, rule: null } },
+    { name: "past it the applicable rule wins", add: adding({ quantity: 6 }), placed: { kind: "new", quantity: 6, priceListId: "b", unitPriceCop: 5400, rule: { targetPriceListId: "b", minimumQuantity: 3 } } },
+  ])("a rule toward a list without the product's price: $name", ({ add, placed }) => {
+    expect(placeProduct([], add, unpriced)).toMatchObject(placed);
   });
 });

@@ -98,9 +98,12 @@ describe("typed amounts and quantities", () => {
 });
 
 describe("automatic price rules", () => {
-  const { rules, cases } = sharedCases("price_rules");
+  const { priceLists, products, rules, cases } = sharedCases("price_rules");
+  const lists = priceLists.map((id) => ({ id }));
+  const priced = (id: string) =>
+    product({ id, priceLists: (products.find((p) => p.id === id)?.priceLists ?? []).map((priceListId) => ({ priceListId, priceCop: 1000 })) });
   it.each(cases)("$name", (c) => {
-    expect(ruleFor(product({ id: c.productId }), c.sourcePriceListId, c.quantity, rules)?.targetPriceListId ?? c.sourcePriceListId).toBe(c.priceListId);
+    expect(ruleFor(priced(c.productId), c.sourcePriceListId, c.quantity, rules, lists)?.targetPriceListId ?? c.sourcePriceListId).toBe(c.priceListId);
   });
 });
 
@@ -112,6 +115,10 @@ describe("product search", () => {
   ];
   it("puts products with units first, then by Spanish name", () => {
     expect(searchProducts(products, " v- ", "loc", []).map((p) => p.id)).toEqual(["3", "1", "2"]);
+  });
+  it("finds names as typed without accents or capitals, like the other searches", () => {
+    expect(searchProducts(products, "ABACO", "loc", []).map((p) => p.id)).toEqual(["2"]);
+    expect(searchProducts(products, "  zanahoria   111 ", "loc", []).map((p) => p.id)).toEqual(["1"]);
   });
   it("needs two characters and counts what the cart already holds", () => {
     expect(searchProducts(products, "v", "loc", [])).toEqual([]);

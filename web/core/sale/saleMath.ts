@@ -2,7 +2,8 @@
 // cashier, quantities, automatic price rules, totals in whole pesos, payment
 // roles and the split-payment check. The service recomputes the same totals.
 import type { PaymentRole } from "../api/counterRoles";
-import type { Customer, CreditSettings, DocumentType, PaymentMethodOption, PriceRule, Product, SaleLine, SalePayment, CreditNote } from "./saleModel";
+import { foldName } from "../format/names";
+import type { Customer, CreditSettings, DocumentType, NamedOption, PaymentMethodOption, PriceRule, Product, SaleLine, SalePayment, CreditNote } from "./saleModel";
 
 export const MAX_PRICE_COP = 999_999_999_999;
 export const MAX_QUANTITY = 999_999.999;
@@ -64,7 +65,7 @@ export function fitsStock(quantity: number, available: number): boolean {
   return quantity <= available + STOCK_TOLERANCE;
 }
 
-export function priceOn(product: Product, priceListId: string): number | undefined {
+export function priceOn(product: Pick<Product, "priceLists">, priceListId: string): number | undefined {
   return product.priceLists.find((p) => p.priceListId === priceListId)?.priceCop;
 }
 
@@ -73,19 +74,29 @@ export function priceOrSale(product: Product, priceListId: string): number {
 }
 
 // The rule that moves a quantity of a product chosen from `sourcePriceListId`
-// to another list: the active rule with the highest minimum quantity not above
-// the quantity. A rule applies even when its target list has no price for the
-// product (its sale price stands in). This is the rule the service checks
-// every sale's prices with; the screen only applies it to show the price.
-export function ruleFor(product: Pick<Product, "id">, sourcePriceListId: string, quantity: number, rules: PriceRule[]): PriceRule | null {
+// to another list: the applicable active rule with the highest minimum
+// quantity not above the quantity. A rule applies only between two lists that
+// the tenant has (`priceLists`) and in which the product has a price; any
+// other rule is left out, so the chosen list and the typed price stand. This
+// is the rule the service checks every sale's prices with; the screen only
+// applies it to show the price.
+export function ruleFor(
+  product: Pick<Product, "id" | "priceLists">,
+  sourcePriceListId: string,
+  quantity: number,
+  rules: PriceRule[],
+  priceLists: readonly Pick<NamedOption, "id">[],
+): PriceRule | null {
+  const usable = (id: string) => priceLists.some((l) => l.id === id) && priceOn(product, id) !== undefined;
+  if (!usable(sourcePriceListId)) return null;
   const wanted = quantityMilli(quantity);
   let best: PriceRule | null = null;
   let bestMilli = -1;
   for (const rule of rules) {
     if (!rule.active || rule.productId !== product.id || rule.sourcePriceListId !== sourcePriceListId) continue;
-    if (!rule.targetPriceListId || !Number.isFinite(rule.minimumQuantity) || rule.minimumQuantity < 0) continue;
+    if (!Number.isFinite(rule.minimumQuantity) || rule.minimumQuantity < 0) continue;
     const minimum = quantityMilli(rule.minimumQuantity);
-    if (minimum > wanted || minimum <= bestMilli) continue;
+    if (minimum > wanted || minimum <= bestMilli || !usable(rule.targetPriceListId)) continue;
     best = rule;
     bestMilli = minimum;
   }
@@ -93,11 +104,11 @@ export function ruleFor(product: Pick<Product, "id">, sourcePriceListId: string,
 }
 
 export function searchProducts(products: Product[], search: string, locationId: string, lines: SaleLine[]): Product[] {
-  const query = search.trim().toLowerCase();
+  const query = foldName(search);
   if (query.length < 2) return [];
   const collator = new Intl.Collator("es", { sensitivity: "base" });
   return products
-    .filter((p) => `${p.name} ${p.barcode} ${p.reference}`.toLowerCase().includes(query))
+    .filter((p) => foldName(`${p.name} ${p.barcode} ${p.reference}`).includes(query))
     .map((p) => ({ p, available: availableUnits(p, locationId, lines) }))
     .sort((a, b) => Number(b.available > 0) - Number(a.available > 0) || collator.compare(a.p.name, b.p.name))
     .slice(0, 7)

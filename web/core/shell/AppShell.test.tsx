@@ -6,7 +6,7 @@ import { broadcastTenantDataChange } from "../api/tenantDataChange";
 import type { AppSession } from "../auth/authTypes";
 import { offlineSyncCoordinator } from "../sync/offlineSyncCoordinator";
 import { FakeDesktopStore } from "../testing/fakeDesktopStore";
-import { signIn, OWNER } from "../testing/hostedSession";
+import { OWNER, ownerSession, signIn } from "../testing/hostedSession";
 import { installFakeNetwork, type FakeNetwork } from "../testing/fakeNetwork";
 import { AppShell } from "./AppShell";
 import { useSaleInProgress } from "./saleInProgress";
@@ -28,19 +28,7 @@ let modules: Record<string, boolean>;
 let creditEnabled: boolean;
 
 function session(overrides: Partial<AppSession> = {}): AppSession {
-  return {
-    branding: { ...DEFAULT_BRANDING, taxId: "900123456-7" },
-    canManageBrand: true,
-    role: "owner",
-    tenantId: TENANT,
-    tenantName: "Tienda Demo",
-    email: "dueno@demo.local",
-    userId: OWNER.id,
-    isOfflineSession: false,
-    isSuperAdmin: false,
-    isPublicPreview: false,
-    ...overrides,
-  };
+  return ownerSession(TENANT, { branding: { ...DEFAULT_BRANDING, taxId: "900123456-7" }, ...overrides });
 }
 
 function renderShell(overrides: Partial<AppSession> = {}) {

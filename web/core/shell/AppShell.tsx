@@ -1,5 +1,6 @@
-import { useCallback, useEffect, useMemo, useState, type CSSProperties } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useState, type CSSProperties } from "react";
 import { AccountDialog } from "../account/AccountDialog";
+import { AssistantNudge } from "../assistant/AssistantNudge";
 import type { AppSession, SignOut } from "../auth/authTypes";
 import { useCloudSync } from "../sync/cloudSyncEnablement";
 import { useSyncSnapshot } from "../sync/useSyncSnapshot";
@@ -22,6 +23,9 @@ import { useOperatorModules } from "./useOperatorModules";
 import { hasFullAccess, isTaskVisible, visibleTasks } from "./visibility";
 import { warmUpConnection } from "./warmUp";
 import "./shell.css";
+
+// The assistant's chat loads after the first screen.
+const AssistantWidget = lazy(() => import("../assistant/AssistantWidget").then((m) => ({ default: m.AssistantWidget })));
 
 export interface AppShellProps {
   session: AppSession;
@@ -112,6 +116,8 @@ export function AppShell({ session, signOut }: AppShellProps) {
   const shown = displayedBranding(branding);
   const style = brandingCustomProperties(shown) as CSSProperties;
   const isDirection = role === "owner";
+  const activeTask = activeTab ? taskById(activeTab.taskId) : null;
+  const assistantPage = useMemo(() => (activeTask ? { page_id: activeTask.id, page_label: activeTask.label } : null), [activeTask]);
 
   return (
     <div className="app-shell" style={style} data-tenant={tenantId}>
@@ -141,6 +147,7 @@ export function AppShell({ session, signOut }: AppShellProps) {
           onClose={(tabId) => setTabs((current) => withoutClosedOrders(current, closeTab(current, tabId)))}
           onOpenTask={onOpenTask}
         />
+        {assistant && !assistant.hidden ? <AssistantNudge taskId={activeTab?.taskId ?? null} /> : null}
         <div className="shell-workspace">
           {tabs.tabs.map((tab) => {
             const task = taskById(tab.taskId);
@@ -181,6 +188,19 @@ export function AppShell({ session, signOut }: AppShellProps) {
             setTabs((current) => ({ ...current, ...openTab(current, question) }));
           }}
         />
+      ) : null}
+      {assistant ? (
+        <Suspense fallback={null}>
+          <AssistantWidget
+            tenantId={tenantId}
+            tenantName={tenantName}
+            isDirection={isDirection}
+            page={assistantPage}
+            module={activeTask?.module ?? ""}
+            hidden={assistant.hidden}
+            onHiddenChange={assistant.setHidden}
+          />
+        </Suspense>
       ) : null}
       {leaving.dialog}
       {accountOpen ? (

@@ -1,35 +1,14 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { DEFAULT_BRANDING } from "./branding";
 import type { ShellPageProps } from "./pageProps";
+import { ownerPageProps } from "../testing/shellPageProps";
 import { SLOW_LOADING_NOTE, TaskPanel } from "./TaskPanel";
 
 // The page's code never arrives, as on a connection that stalls.
 vi.mock("./pageLoaders", () => ({ loadPage: () => new Promise(() => {}), loadSaleScreen: () => new Promise(() => {}) }));
 
-const page = (overrides: Partial<ShellPageProps> = {}): ShellPageProps => ({
-  tenantId: "t",
-  tenantName: "Tienda Demo",
-  isActive: true,
-  branding: DEFAULT_BRANDING,
-  taskId: "cuentas-pagar",
-  taskLabel: "Cuentas por pagar",
-  view: "payables",
-  invoicingView: undefined,
-  customerView: undefined,
-  inventoryView: undefined,
-  purchasingView: "payables",
-  role: "owner",
-  isDirection: true,
-  canManage: true,
-  isSuperAdmin: false,
-  orderToInvoice: undefined,
-  onOpenTask: () => {},
-  onActivateTask: () => {},
-  onInvoiceOrder: () => {},
-  onOpenAccount: () => {},
-  ...overrides,
-});
+const page = (overrides: Partial<ShellPageProps> = {}): ShellPageProps =>
+  ownerPageProps({ tenantId: "t", taskId: "cuentas-pagar", taskLabel: "Cuentas por pagar", view: "payables", purchasingView: "payables", ...overrides });
 
 describe("loading card of a page", () => {
   beforeEach(() => vi.useFakeTimers());

@@ -1,21 +1,19 @@
-import { useState } from "react";
+import { useCallback, useState } from "react";
+import { readWidgetRecord } from "../assistant/placement";
 import { buildSettings } from "../config/buildSettings";
 
-export const SUPPORT_WIDGET_KEY = "quarvel-pos:support-widget:v1";
-
-function storedHidden(): boolean {
-  try {
-    const raw = window.localStorage.getItem(SUPPORT_WIDGET_KEY);
-    return raw ? (JSON.parse(raw) as { hidden?: unknown }).hidden === true : false;
-  } catch {
-    return false;
-  }
+export interface AssistantToggle {
+  hidden: boolean;
+  toggle(): void;
+  setHidden(hidden: boolean): void;
 }
 
 // Whether the support assistant is hidden: read from the widget's own record
-// when the shell starts, then kept as shell state.
-export function useAssistantToggle(): { hidden: boolean; toggle(): void } | null {
-  const [hidden, setHidden] = useState(storedHidden);
+// when the shell starts, then kept as shell state shared by the sidebar's
+// toggle and the widget.
+export function useAssistantToggle(): AssistantToggle | null {
+  const [hidden, setHidden] = useState(() => readWidgetRecord().hidden);
+  const toggle = useCallback(() => setHidden((h) => !h), []);
   if (!buildSettings.assistantEnabled) return null;
-  return { hidden, toggle: () => setHidden((h) => !h) };
+  return { hidden, toggle, setHidden };
 }

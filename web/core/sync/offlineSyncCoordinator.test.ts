@@ -1,15 +1,15 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { TENANT_DATA_CHANGE_EVENT } from "../api/tenantDataChange";
 import type { OutboxOperation } from "../desktop/offlineRecords";
-import { FakeDesktopStore, setBrowserOnline } from "../testing/fakeDesktopStore";
-import { installFakeNetwork, type FakeNetwork, type RecordedRequest } from "../testing/fakeNetwork";
-import { OWNER, signIn } from "../testing/hostedSession";
+import { setBrowserOnline, type FakeDesktopStore } from "../testing/fakeDesktopStore";
+import type { FakeNetwork, RecordedRequest } from "../testing/fakeNetwork";
 import { renderHook } from "@testing-library/react";
 import { enableCloudSync, useCloudSync } from "./cloudSyncEnablement";
 import { offlineSyncCoordinator } from "./offlineSyncCoordinator";
 import { createCloudSyncTransport } from "./cloudSyncTransport";
 import { OfflineSyncCoordinator } from "./offlineSyncCoordinator";
 import { isOfflineQueued } from "./syncTypes";
+import { ownerOnDevice } from "../testing/ownerDevice";
 
 const TENANT = "tenant-1";
 let network: FakeNetwork;
@@ -34,11 +34,7 @@ function storeCalls(...names: string[]) {
 }
 
 beforeEach(async () => {
-  network = installFakeNetwork();
-  await signIn(network, OWNER);
-  store = new FakeDesktopStore();
-  store.activeScope = { tenantId: TENANT, userId: OWNER.id };
-  store.install();
+  ({ network, store } = await ownerOnDevice(TENANT));
   setBrowserOnline(true);
   pushResults = (operations) => operations.map((op, i) => ({ operationId: op.id, status: "applied", cursor: 10 + i }));
   pullPages = [];

@@ -17,6 +17,8 @@ export interface SaleTotalsCase {
 }
 
 export interface PriceRuleCases {
+  priceLists: string[];
+  products: Array<{ id: string; priceLists: string[] }>;
   rules: Array<{ productId: string; active: boolean; sourcePriceListId: string; targetPriceListId: string; minimumQuantity: number }>;
   cases: Array<{ name: string; productId: string; sourcePriceListId: string; quantity: number; priceListId: string }>;
 }
@@ -37,6 +39,26 @@ export interface PurchaseFigureCases {
   withholdings: Array<{ baseCop: number; percentage: number; valueCop: number }>;
 }
 
+export interface ResolutionFieldsCase {
+  name: string;
+  text: string;
+  fileName: string;
+  fields: {
+    authorizationNumber: string | null;
+    prefix: string | null;
+    rangeFrom: number | null;
+    rangeTo: number | null;
+    validFrom: string | null;
+    validUntil: string | null;
+  } | null;
+}
+
+export interface SetupUsersCase {
+  name: string;
+  users: Array<{ displayName: string; username: string; email: string; password: string; role: "direction" | "operator" }>;
+  valid: boolean;
+}
+
 interface CaseFiles {
   sale_totals: { cases: SaleTotalsCase[] };
   price_rules: PriceRuleCases;
@@ -44,6 +66,8 @@ interface CaseFiles {
   purchase_figures: PurchaseFigureCases;
   money_text: { shown: Array<{ amountCop: number; text: string }> };
   quantity_text: { numbers: Array<{ quantity: number; milli: number | null }> };
+  resolution_fields: { cases: ResolutionFieldsCase[] };
+  setup_users: { cases: SetupUsersCase[] };
 }
 
 const files = import.meta.glob("../../../testdata/cases/*.json", { eager: true, import: "default" });

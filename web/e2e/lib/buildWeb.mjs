@@ -5,8 +5,9 @@ import { e2eDir, repoDir, webDir } from "./binaries.mjs";
 import { freePort } from "./service.mjs";
 
 // The deployment settings of a run: the POS service and the sign-in service
-// are the local service on `port`.
-function settingsFor(port) {
+// are the local service on `port`; `overrides` change other settings for one
+// test file (the assistant, off in the local settings, turned on).
+function settingsFor(port, overrides = {}) {
   const base = JSON.parse(readFileSync(path.join(repoDir, "config", "local.json"), "utf8"));
   const origin = `http://127.0.0.1:${port}`;
   return {
@@ -16,11 +17,12 @@ function settingsFor(port) {
     authUrl: origin,
     assistantApiUrl: origin,
     authSources: [origin, `ws://127.0.0.1:${port}`],
+    ...overrides,
   };
 }
 
-function writeSettings(buildDir, port) {
-  const settings = settingsFor(port);
+function writeSettings(buildDir, port, overrides) {
+  const settings = settingsFor(port, overrides);
   const settingsFile = path.join(buildDir, "deployment.json");
   writeFileSync(settingsFile, JSON.stringify(settings, null, 2));
   return { settings, settingsFile };
@@ -28,10 +30,10 @@ function writeSettings(buildDir, port) {
 
 // Builds the interface with the deployment settings of this run into
 // .build/<port>/ (dist/ and deployment.json), so web/dist is left alone.
-export function buildWebFor(port) {
+export function buildWebFor(port, overrides) {
   const buildDir = path.join(e2eDir, ".build", String(port));
   mkdirSync(buildDir, { recursive: true });
-  const { settings, settingsFile } = writeSettings(buildDir, port);
+  const { settings, settingsFile } = writeSettings(buildDir, port, overrides);
   const outDir = path.join(buildDir, "dist");
   const result = spawnSync(
     process.execPath,
@@ -80,12 +82,14 @@ function copyBuildFor(sharedOutDir, sharedPort, port) {
 // a copy of the run's one build with the port written in, otherwise a build
 // of its own. The folder holds dist/ (what the service serves with
 // --web-root) and deployment.json (what the desktop shell's end-to-end
-// variant reads through QPOS_DESKTOP_WEB_BUILD). `remove` deletes it.
-export async function interfaceForFreePort() {
+// variant reads through QPOS_DESKTOP_WEB_BUILD). `remove` deletes it. Settings
+// `overrides` are built in, so a file with its own gets a build of its own.
+export async function interfaceForFreePort(overrides) {
   const port = await freePort();
   const sharedRoot = process.env.QPOS_E2E_SHARED_WEB_ROOT;
   const sharedPort = process.env.QPOS_E2E_SHARED_PORT;
-  const built = sharedRoot && sharedPort ? copyBuildFor(sharedRoot, Number(sharedPort), port) : buildWebFor(port);
+  const shared = sharedRoot && sharedPort && !overrides;
+  const built = shared ? copyBuildFor(sharedRoot, Number(sharedPort), port) : buildWebFor(port, overrides);
   return {
     port,
     url: `http://127.0.0.1:${port}`,

@@ -13,13 +13,14 @@ const START_ATTEMPTS = 3;
 // One local service with the demo business on a free port, serving an
 // interface built for that address, and one browser; both are stopped by
 // `stop`. Every test file has its own, so files run side by side.
-export async function startCounter() {
+// `settings` are deployment settings that file changes (see buildWeb.mjs).
+export async function startCounter(settings) {
   const binary = findBinary("quarvel-pos-service", "QPOS_SERVICE_BIN");
   if (!binary) throw new Error("quarvel-pos-service not found: build it (make build) or set QPOS_SERVICE_BIN");
   let web;
   let service;
   for (let attempt = 1; !service; attempt += 1) {
-    web = await interfaceForFreePort();
+    web = await interfaceForFreePort(settings);
     try {
       service = await startService({ binary, port: web.port, webRoot: web.outDir });
     } catch (error) {
@@ -67,10 +68,10 @@ export async function tabNames(page) {
 }
 
 // Registers the hooks of one test file: a counter for the whole file.
-export function useCounter() {
+export function useCounter(settings) {
   let counter;
   before(async () => {
-    counter = await startCounter();
+    counter = await startCounter(settings);
   });
   after(async () => {
     await counter?.stop();

@@ -1,6 +1,6 @@
 // The two printed documents of deliveries, each in the shared print preview:
 // an 80 mm package label and the letter-size route sheet.
-import { useEffect, useState, type ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { formatCop } from "../../core/format";
 import { PrintToolbar, QuarvelPrintFooter } from "../../core/sale";
 import type { TenantBranding } from "../../core/shell";
@@ -13,6 +13,7 @@ import {
   type DeliveryOrder,
   type DeliveryRoute,
 } from "./deliveryModel";
+import { useEscape } from "../../core/shell";
 
 function BrandLine({ branding, brand, aside }: { branding: TenantBranding; brand: string; aside?: ReactNode }) {
   return (
@@ -32,13 +33,7 @@ interface PreviewProps {
 
 export function PrintPreviewDialog({ kind, onClose, children }: PreviewProps) {
   const [preview, setPreview] = useState(true);
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  useEscape(onClose, true);
   return (
     <div className="deliveries-backdrop">
       <section role="dialog" aria-modal="true" aria-label="Vista previa para imprimir" className="deliveries-dialog deliveries-dialog--print">

@@ -16,6 +16,7 @@ import {
   defaultOption,
 } from "../../core/sale";
 import { formatQuantity, type DeliveryOrder, type DeliveryOrderLine } from "./deliveryModel";
+import { NamedOptions } from "../../core/inputs";
 
 export interface OrderFormHandle {
   edit(order: DeliveryOrder): void;
@@ -235,17 +236,13 @@ export const OrderForm = forwardRef<OrderFormHandle, Props>(function OrderForm(p
           <label className="deliveries-field">
             Sucursal
             <select value={branchId} onChange={(e) => setBranchId(e.target.value)}>
-              {commercial.branches.map((b) => (
-                <option key={b.id} value={b.id}>{b.name}</option>
-              ))}
+              <NamedOptions options={commercial.branches} />
             </select>
           </label>
           <label className="deliveries-field">
             Bodega
             <select value={locationId} onChange={(e) => setLocationId(e.target.value)}>
-              {inventory.locations.map((l) => (
-                <option key={l.id} value={l.id}>{l.name}</option>
-              ))}
+              <NamedOptions options={inventory.locations} />
             </select>
           </label>
           <label className="deliveries-field deliveries-field--full">
@@ -295,9 +292,7 @@ export const OrderForm = forwardRef<OrderFormHandle, Props>(function OrderForm(p
                 refill(e.target.value, quantity);
               }}
             >
-              {inventory.priceLists.map((l) => (
-                <option key={l.id} value={l.id}>{l.name}</option>
-              ))}
+              <NamedOptions options={inventory.priceLists} />
             </select>
           </label>
           <label className="deliveries-field deliveries-field--narrow">

@@ -1,5 +1,5 @@
 // Preparing an order: every unit goes into one of the numbered packages.
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import type { PackageInput } from "../../core/api";
 import {
   buildPackages,
@@ -13,6 +13,7 @@ import {
   resizedAssignment,
   type DeliveryOrder,
 } from "./deliveryModel";
+import { useEscape } from "../../core/shell";
 
 interface Props {
   order: DeliveryOrder;
@@ -29,13 +30,7 @@ export function PrepareDialog({ order, busy, message, onConfirm, onError, onClos
   const [countText, setCountText] = useState(String(count));
   const [assignment, setAssignment] = useState(() => initialAssignment(order, count));
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape" && !busy) onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [busy, onClose]);
+  useEscape(onClose, !busy);
 
   const setPackages = (typed: string) => {
     const next = packageCount(typed);

@@ -24,6 +24,7 @@ import { ProductEditorDialog } from "./ProductEditorDialog";
 import { INVALID_TAX_MESSAGE, TAX_RATES, successText, type EditorKind, type EditorTarget } from "./productEditing";
 import { useInventoryData } from "./useInventoryData";
 import "./inventory.css";
+import { NamedOptions } from "../../core/inputs";
 
 export const EXPORT_DONE = "Informe de inventario descargado con existencias actuales y movimientos del periodo.";
 export const EXPORT_FAILED = "No pudimos preparar el informe de inventario.";
@@ -212,11 +213,7 @@ export function InventoryPage({ tenantId, tenantName, branding, isActive, canMan
               <span className="inventory-field__label">Grupo</span>
               <select className="inventory-input" value={groupFilter} onChange={(e) => setGroupFilter(e.target.value)}>
                 <option value="all">Todos los grupos</option>
-                {data.groups.map((g) => (
-                  <option key={g.id} value={g.id}>
-                    {g.name}
-                  </option>
-                ))}
+                <NamedOptions options={data.groups} />
               </select>
             </label>
           </div>

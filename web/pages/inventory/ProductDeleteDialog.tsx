@@ -1,7 +1,7 @@
 import { useId, useState } from "react";
 import { errorMessage } from "../../core/api";
 import type { InventoryProduct } from "./inventoryTypes";
-import { useEscape } from "./useEscape";
+import { useEscape } from "../../core/shell";
 
 export const DELETE_FAILED_MESSAGE = "No pudimos eliminar el producto.";
 

@@ -1,5 +1,5 @@
 import { useId, useState, type FormEvent } from "react";
-import { MoneyInput } from "../../core/inputs";
+import { MoneyInput, NamedOptions } from "../../core/inputs";
 import { errorMessage } from "../../core/api";
 import {
   BARCODE_HINT,
@@ -14,7 +14,7 @@ import {
   type EditorTarget,
 } from "./productEditing";
 import type { ProductGroup } from "./inventoryTypes";
-import { useEscape } from "./useEscape";
+import { useEscape } from "../../core/shell";
 
 export interface ProductEditorDialogProps {
   target: EditorTarget;
@@ -131,11 +131,7 @@ function renderInput(
       return (
         <select id={id} className="inventory-input" value={value} autoFocus disabled={disabled} onChange={(e) => setValue(e.target.value)}>
           <option value="">Sin grupo</option>
-          {groups.map((g) => (
-            <option key={g.id} value={g.id}>
-              {g.name}
-            </option>
-          ))}
+          <NamedOptions options={groups} />
         </select>
       );
     case "price":

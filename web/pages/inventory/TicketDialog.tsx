@@ -1,7 +1,7 @@
 import { useId, useState, type ReactNode } from "react";
 import { PRINT_FAILED_MESSAGE } from "./printInventoryTicket";
 import { PrintToolbar } from "./PrintToolbar";
-import { useEscape } from "./useEscape";
+import { useEscape } from "../../core/shell";
 import { usePrintTicket } from "./usePrintTicket";
 
 export interface TicketDialogProps {

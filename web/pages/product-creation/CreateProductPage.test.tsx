@@ -2,7 +2,7 @@ import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { ShellPageProps } from "../../core/shell/pageProps";
-import { DEFAULT_BRANDING } from "../../core/shell/branding";
+import { ownerPageProps } from "../../core/testing/shellPageProps";
 import { installFakeNetwork, type FakeNetwork } from "../../core/testing/fakeNetwork";
 import { OWNER, signIn } from "../../core/testing/hostedSession";
 import CreateProductPage from "./CreateProductPage";
@@ -20,29 +20,16 @@ const GROUPS = [
 let network: FakeNetwork;
 
 function props(change: Partial<ShellPageProps> = {}): ShellPageProps {
-  return {
+  return ownerPageProps({
     tenantId: TENANT,
-    tenantName: "Tienda Demo",
-    isActive: true,
-    branding: { ...DEFAULT_BRANDING },
     taskId: "crear",
     taskLabel: "Crear producto",
-    view: undefined,
-    invoicingView: undefined,
-    customerView: undefined,
-    inventoryView: undefined,
-    purchasingView: undefined,
-    role: "owner",
-    isDirection: true,
-    canManage: true,
-    isSuperAdmin: false,
-    orderToInvoice: undefined,
     onOpenTask: vi.fn(),
     onActivateTask: vi.fn(),
     onInvoiceOrder: vi.fn(),
     onOpenAccount: vi.fn(),
     ...change,
-  };
+  });
 }
 
 async function renderPage(change: Partial<ShellPageProps> = {}) {

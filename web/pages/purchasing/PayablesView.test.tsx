@@ -178,6 +178,18 @@ describe("payment dialog", () => {
     expect(within(dialog).getByRole("button", { name: "Revisa el valor del pago" })).toBeDisabled();
   });
 
+  it("offers only the methods the service marks as money", async () => {
+    const balances = [
+      { id: "pm-note", name: "Nota crédito", isDefault: false, kind: "other", role: "credit_note" },
+      { id: "pm-advance", name: "Anticipo", isDefault: false, kind: "other", role: "advance" },
+      { id: "pm-credit", name: "Crédito propio", isDefault: false, kind: "other", role: "own_credit" },
+    ] as const;
+    network.on("GET", "/v1/purchasing/bootstrap", { body: { ...BOOTSTRAP, paymentMethods: [...BOOTSTRAP.paymentMethods, ...balances] } });
+    const { dialog } = await openPayment();
+    expect(within(dialog).getByRole("button", { name: "Transferencia" })).toBeInTheDocument();
+    for (const { name } of balances) expect(within(dialog).queryByRole("button", { name })).toBeNull();
+  });
+
   it("pays the amount to the payable, shows the banner and the voucher naming the payable", async () => {
     network.on("POST", "/v1/supplier-payments", { status: 201, body: { payment: paymentAnswer(50000) } });
     const paidPart = { ...soon, balanceCop: 107910, paidCop: 50000 };

@@ -6,6 +6,7 @@ import { newUuid } from "../../core/ids";
 import { dueLabel, invoiceCount, openPayables, paidPercent, shortDay, shownIn, urgencyOf, type PayablesFilter, type Urgency } from "./payablesMath";
 import { PaymentDialog, type PaymentForm } from "./PaymentDialog";
 import { PaymentVoucher } from "./PaymentVoucher";
+import { Alert, SummaryTiles } from "./PurchasingParts";
 import { listSupplierPayables, paySupplier, type PayablesSummary, type SupplierPayable, type SupplierPayment, type SupplierPaymentRequest } from "./supplierAccountsApi";
 
 interface PayablesViewProps extends ShellPageProps {
@@ -141,17 +142,15 @@ export function PayablesView({ tenantId, tenantName, branding, isActive, bootstr
           </button>
         </div>
       ) : null}
-      {loadError ? (
-        <p className="purchasing-alert" role="alert">
-          {loadError}
-        </p>
-      ) : null}
-      <div className="purchasing-tiles">
-        <Tile label="Saldo por pagar" value={formatCop(summary.totalBalanceCop)} />
-        <Tile label="Vencido" value={formatCop(summary.overdueCop)} />
-        <Tile label="Vence esta semana" value={formatCop(soonCop)} />
-        <Tile label="Proveedores con saldo" value={String(summary.supplierCount)} />
-      </div>
+      <Alert message={loadError} />
+      <SummaryTiles
+        tiles={[
+          { label: "Saldo por pagar", value: formatCop(summary.totalBalanceCop) },
+          { label: "Vencido", value: formatCop(summary.overdueCop) },
+          { label: "Vence esta semana", value: formatCop(soonCop) },
+          { label: "Proveedores con saldo", value: String(summary.supplierCount) },
+        ]}
+      />
       {firstOverdue ? (
         <div className="purchasing-card purchasing-overdue-note">
           <p>
@@ -258,11 +257,3 @@ function PayableCard({ payable, today, onPay }: { payable: SupplierPayable; toda
   );
 }
 
-function Tile({ label, value }: { label: string; value: string }) {
-  return (
-    <div className="purchasing-tile">
-      <span className="purchasing-label">{label}</span>
-      <strong>{value}</strong>
-    </div>
-  );
-}

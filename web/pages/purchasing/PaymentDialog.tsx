@@ -4,6 +4,7 @@ import { formatCop, readMoneyText, showMoneyText } from "../../core/format";
 import { MoneyInput } from "../../core/inputs";
 import { dueLabel } from "./payablesMath";
 import { PurchasingDialog } from "./PurchasingDialog";
+import { Alert } from "./PurchasingParts";
 import type { SupplierPayable } from "./supplierAccountsApi";
 
 export interface PaymentForm {
@@ -129,11 +130,7 @@ export function PaymentDialog({ payable, paymentMethods, today, saving, error, o
             </label>
           </fieldset>
         ) : null}
-        {error ? (
-          <p className="purchasing-alert" role="alert">
-            {error}
-          </p>
-        ) : null}
+        <Alert message={error} />
         <div className="purchasing-inline purchasing-dialog__actions">
           <button type="button" className="purchasing-button" disabled={saving} onClick={close}>
             Cancelar

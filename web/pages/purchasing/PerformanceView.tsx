@@ -1,7 +1,8 @@
-import { useEffect, useRef, useState } from "react";
-import { errorMessage, type PurchasingBootstrap } from "../../core/api";
+import { useState } from "react";
+import type { PurchasingBootstrap } from "../../core/api";
 import { formatCop } from "../../core/format";
 import type { ShellPageProps } from "../../core/shell";
+import { Alert, useNewestAnswer } from "./PurchasingParts";
 import { listSupplierPerformance, type SupplierPerformance } from "./supplierAccountsApi";
 
 interface PerformanceViewProps extends ShellPageProps {
@@ -16,23 +17,13 @@ export function percentText(value: number): string {
 
 export function PerformanceView({ tenantId, isActive, bootstrap }: PerformanceViewProps) {
   const [suppliers, setSuppliers] = useState<SupplierPerformance[] | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const latest = useRef(0);
-
-  useEffect(() => {
-    if (!isActive) return;
-    const ticket = ++latest.current;
-    listSupplierPerformance(tenantId).then(
-      (answer) => {
-        if (ticket !== latest.current) return;
-        setSuppliers([...answer.suppliers].sort((a, b) => b.totalPurchasedCop - a.totalPurchasedCop));
-        setError(null);
-      },
-      (failure: unknown) => {
-        if (ticket === latest.current) setError(errorMessage(failure, "No pudimos calcular el desempeño."));
-      },
-    );
-  }, [tenantId, isActive, bootstrap]);
+  const error = useNewestAnswer(
+    isActive,
+    () => listSupplierPerformance(tenantId),
+    (answer) => setSuppliers([...answer.suppliers].sort((a, b) => b.totalPurchasedCop - a.totalPurchasedCop)),
+    "No pudimos calcular el desempeño.",
+    [tenantId, bootstrap],
+  );
 
   return (
     <div className="purchasing-summary purchasing-performance">
@@ -40,11 +31,7 @@ export function PerformanceView({ tenantId, isActive, bootstrap }: PerformanceVi
         <h2 className="purchasing-section-title">Tus aliados para abastecerte mejor</h2>
         <p className="purchasing-muted">Mira con quién compras más y cómo cambian tus costos para preparar tu próxima compra.</p>
       </section>
-      {error ? (
-        <p className="purchasing-alert" role="alert">
-          {error}
-        </p>
-      ) : null}
+      <Alert message={error} />
       {suppliers && suppliers.length === 0 ? (
         <div className="purchasing-card purchasing-empty">
           <p className="purchasing-muted">Tu próxima compra empieza a construir este historial. Aquí verás a tus principales proveedores y oportunidades para comprar mejor.</p>

@@ -13,6 +13,7 @@ import { paymentsValid, purchaseTotals } from "./purchaseMath";
 import { SupplierDialog } from "./SupplierDialog";
 import { SupplierPicker } from "./SupplierPicker";
 import { TotalsList } from "./TotalsList";
+import { NamedOptions } from "../../core/inputs";
 
 export const INCOMPLETE_MESSAGE = "Completa proveedor, factura, bodega y al menos un producto.";
 export const UNBALANCED_MESSAGE = "Distribuye el valor hasta completar exactamente la compra.";
@@ -142,11 +143,7 @@ export function PurchaseCapture({ tenantId, tenantName, branding, isActive, boot
           <label className="purchasing-field">
             <span className="purchasing-label">Bodega</span>
             <select className="purchasing-input" value={locationId} onChange={(event) => dispatch({ type: "set", patch: { locationId: event.target.value } })}>
-              {bootstrap.locations.map((l) => (
-                <option key={l.id} value={l.id}>
-                  {l.name}
-                </option>
-              ))}
+              <NamedOptions options={bootstrap.locations} />
             </select>
           </label>
         </section>

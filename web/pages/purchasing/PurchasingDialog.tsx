@@ -1,4 +1,5 @@
-import { useEffect, useId, type ReactNode } from "react";
+import { useId, type ReactNode } from "react";
+import { useEscape } from "../../core/shell";
 
 interface PurchasingDialogProps {
   kicker: string;
@@ -14,13 +15,7 @@ interface PurchasingDialogProps {
 // "×"; Escape closes it.
 export function PurchasingDialog({ kicker, title, subtitle, closeLabel, onClose, wide, children }: PurchasingDialogProps) {
   const titleId = useId();
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  useEscape(onClose, true);
   return (
     <div className="purchasing-backdrop">
       <section className={`purchasing-dialog${wide ? " purchasing-dialog--wide" : ""}`} role="dialog" aria-modal="true" aria-labelledby={titleId}>

@@ -1,5 +1,6 @@
 import { type ShellPageProps, ModuleUnavailablePage, TaskLoadingCard, type PurchasingView } from "../../core/shell";
 import { PayablesView } from "./PayablesView";
+import { Alert } from "./PurchasingParts";
 import { PaymentsView } from "./PaymentsView";
 import { PerformanceView } from "./PerformanceView";
 import { PurchaseCapture } from "./PurchaseCapture";
@@ -52,11 +53,7 @@ function PurchasingFrame(props: ShellPageProps & { view: PurchasingView }) {
         </div>
         <p className="purchasing-tenant">{tenantName}</p>
       </header>
-      {error ? (
-        <p className="purchasing-alert" role="alert">
-          {error}
-        </p>
-      ) : null}
+      <Alert message={error} />
       {view === "purchase" ? <PurchaseCapture {...props} bootstrap={bootstrap} onReload={reload} /> : null}
       {view === "summary" ? <PurchaseSummary {...props} bootstrap={bootstrap} /> : null}
       {view === "payables" ? <PayablesView {...props} bootstrap={bootstrap} /> : null}

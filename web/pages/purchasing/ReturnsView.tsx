@@ -1,9 +1,10 @@
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { errorMessage, type Purchase, type PurchasingBootstrap } from "../../core/api";
 import { bogotaBusinessDate, formatCop } from "../../core/format";
 import { newUuid } from "../../core/ids";
 import type { ShellPageProps } from "../../core/shell";
 import { formatQuantity } from "./purchaseMath";
+import { Alert, FilterSelect, OutcomeLine, useNewestAnswer, type Outcome } from "./PurchasingParts";
 import { RETURN_REASONS, ReturnVoucher } from "./ReturnVoucher";
 import { listSupplierReturns, returnToSupplier, type ReturnReason, type SupplierReturn, type SupplierReturnRequest } from "./supplierAccountsApi";
 import { WithholdingDeclarationBlock } from "./WithholdingDeclaration";
@@ -32,29 +33,13 @@ export function ReturnsView({ tenantId, tenantName, branding, isActive, isDirect
   const [reason, setReason] = useState<ReturnReason>("defective");
   const [quantities, setQuantities] = useState<Record<string, string>>({});
   const [saving, setSaving] = useState(false);
-  const [message, setMessage] = useState<{ ok: boolean; text: string } | null>(null);
+  const [message, setMessage] = useState<Outcome | null>(null);
   const [history, setHistory] = useState<SupplierReturn[]>([]);
-  const [historyError, setHistoryError] = useState<string | null>(null);
   const [historyOpen, setHistoryOpen] = useState(false);
   const [voucher, setVoucher] = useState<SupplierReturn | null>(null);
   const savingRef = useRef(false);
   const held = useRef<{ fingerprint: string; key: string } | null>(null);
-  const latest = useRef(0);
-
-  useEffect(() => {
-    if (!isActive) return;
-    const ticket = ++latest.current;
-    listSupplierReturns(tenantId).then(
-      (answer) => {
-        if (ticket !== latest.current) return;
-        setHistory(answer.returns);
-        setHistoryError(null);
-      },
-      (failure: unknown) => {
-        if (ticket === latest.current) setHistoryError(errorMessage(failure, "No pudimos cargar las devoluciones."));
-      },
-    );
-  }, [tenantId, isActive, bootstrap]);
+  const historyError = useNewestAnswer(isActive, () => listSupplierReturns(tenantId), (answer) => setHistory(answer.returns), "No pudimos cargar las devoluciones.", [tenantId, bootstrap]);
 
   const purchases = bootstrap.recentPurchases.filter((p) => !supplierId || p.supplierId === supplierId);
   const purchase = bootstrap.recentPurchases.find((p) => p.id === purchaseId) ?? null;
@@ -95,26 +80,18 @@ export function ReturnsView({ tenantId, tenantName, branding, isActive, isDirect
   return (
     <div className="purchasing-summary purchasing-returns">
       <section className="purchasing-card purchasing-summary__toolbar" aria-label="Devolución a proveedor">
-        <label className="purchasing-field">
-          <span className="purchasing-label">Proveedor</span>
-          <select
-            className="purchasing-input"
-            value={supplierId}
-            disabled={saving}
-            onChange={(event) => {
-              setSupplierId(event.target.value);
-              setPurchaseId("");
-              setQuantities({});
-            }}
-          >
-            <option value="">Selecciona</option>
-            {bootstrap.suppliers.map((s) => (
-              <option key={s.id} value={s.id}>
-                {s.name}
-              </option>
-            ))}
-          </select>
-        </label>
+        <FilterSelect
+          label="Proveedor"
+          allLabel="Selecciona"
+          value={supplierId}
+          options={bootstrap.suppliers}
+          disabled={saving}
+          onChange={(id) => {
+            setSupplierId(id);
+            setPurchaseId("");
+            setQuantities({});
+          }}
+        />
         <label className="purchasing-field purchasing-field--grow">
           <span className="purchasing-label">Compra original</span>
           <select
@@ -145,11 +122,7 @@ export function ReturnsView({ tenantId, tenantName, branding, isActive, isDirect
           </select>
         </label>
       </section>
-      {message ? (
-        <p className={message.ok ? "purchasing-success" : "purchasing-alert"} role={message.ok ? "status" : "alert"}>
-          {message.text}
-        </p>
-      ) : null}
+      <OutcomeLine outcome={message} />
       {purchase ? (
         <>
           <WithholdingDeclarationBlock tenantId={tenantId} purchase={purchase} isDirection={isDirection} />
@@ -203,11 +176,7 @@ export function ReturnsView({ tenantId, tenantName, branding, isActive, isDirect
           {saving ? "Guardando devolución…" : "Registrar devolución y generar comprobante"}
         </button>
       </div>
-      {historyError ? (
-        <p className="purchasing-alert" role="alert">
-          {historyError}
-        </p>
-      ) : null}
+      <Alert message={historyError} />
       {history.length > 0 ? (
         <section className="purchasing-card">
           <button type="button" className="purchasing-collapsible" aria-expanded={historyOpen} onClick={() => setHistoryOpen((open) => !open)}>

@@ -2,6 +2,7 @@ import { useState, type FormEvent } from "react";
 import { documentNumberProblem, normalizeDocumentNumber } from "../../core/format";
 import { errorMessage, createSupplier, type PurchasingSupplier, type SupplierInput } from "../../core/api";
 import { PurchasingDialog } from "./PurchasingDialog";
+import { Alert } from "./PurchasingParts";
 
 export const EMPTY_SUPPLIER: SupplierInput = {
   personType: "legal",
@@ -150,12 +151,8 @@ export function SupplierDialog({ tenantId, onCreated, onClose }: SupplierDialogP
           </div>
           <p className="purchasing-muted">Puedes consultar estos datos en el RUT del proveedor.</p>
         </details>
-        {error ? (
-          <p className="purchasing-alert" role="alert">
-            {error}
-          </p>
-        ) : null}
-        {identificationProblem(form) ? <p className="purchasing-alert" role="alert">{identificationProblem(form)}</p> : null}
+        <Alert message={error} />
+        <Alert message={identificationProblem(form)} />
         <button type="submit" className="purchasing-button purchasing-button--primary" disabled={saving || !supplierReady(form)}>
           {saving ? "Guardando…" : "Crear proveedor"}
         </button>

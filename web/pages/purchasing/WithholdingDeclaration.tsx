@@ -2,6 +2,7 @@ import { useRef, useState } from "react";
 import { errorMessage, recordWithholdingRemittance, type Purchase, type PurchaseWithholding, type RemittanceStatus } from "../../core/api";
 import { formatBogotaDateTime, formatCop } from "../../core/format";
 import { withholdingName } from "./purchaseMath";
+import { OutcomeLine, type Outcome } from "./PurchasingParts";
 
 const REMITTANCE_LABELS: Record<RemittanceStatus, string> = { unknown: "Sin confirmar", unremitted: "No remitida", remitted: "Remitida" };
 
@@ -33,7 +34,7 @@ function DeclarationForm({ tenantId, initial, isDirection }: { tenantId: string;
   const [confirmed, setConfirmed] = useState(false);
   const [saving, setSaving] = useState(false);
   const savingRef = useRef(false);
-  const [feedback, setFeedback] = useState<{ ok: boolean; text: string } | null>(null);
+  const [feedback, setFeedback] = useState<Outcome | null>(null);
   const name = withholdingName(withholding);
   const trimmed = reference.trim();
   const ready = status !== "" && trimmed.length >= 8 && trimmed.length <= 200 && confirmed && !saving;
@@ -117,11 +118,7 @@ function DeclarationForm({ tenantId, initial, isDirection }: { tenantId: string;
       ) : (
         <p className="purchasing-muted">Solo Dirección puede registrar esta declaración.</p>
       )}
-      {feedback ? (
-        <p className={feedback.ok ? "purchasing-success" : "purchasing-alert"} role={feedback.ok ? "status" : "alert"}>
-          {feedback.text}
-        </p>
-      ) : null}
+      <OutcomeLine outcome={feedback} />
     </form>
   );
 }

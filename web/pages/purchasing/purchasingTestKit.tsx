@@ -1,7 +1,8 @@
 import { render } from "@testing-library/react";
 import type { Purchase, PurchasingBootstrap } from "../../core/api";
-import { type ShellPageProps, DEFAULT_BRANDING, type PurchasingView } from "../../core/shell";
+import { type ShellPageProps, type PurchasingView } from "../../core/shell";
 import PurchasingPage from "./PurchasingPage";
+import { ownerPageProps } from "../../core/testing/shellPageProps";
 
 export const TENANT = "11111111-1111-4111-8111-111111111111";
 
@@ -72,28 +73,13 @@ export function purchase(overrides: Partial<Purchase> = {}): Purchase {
 
 export function renderPage(view: PurchasingView, overrides: Partial<ShellPageProps> = {}) {
   const taskId = view === "summary" ? "resumen-compras" : "compras";
-  const props: ShellPageProps = {
+  const props = ownerPageProps({
     tenantId: TENANT,
-    tenantName: "Tienda Demo",
-    isActive: true,
-    branding: { ...DEFAULT_BRANDING },
     taskId,
     taskLabel: view === "summary" ? "Resumen de compras" : "Compras",
     view,
-    invoicingView: undefined,
-    customerView: undefined,
-    inventoryView: undefined,
     purchasingView: view,
-    role: "owner",
-    isDirection: true,
-    canManage: true,
-    isSuperAdmin: false,
-    orderToInvoice: undefined,
-    onOpenTask: () => {},
-    onActivateTask: () => {},
-    onInvoiceOrder: () => {},
-    onOpenAccount: () => {},
     ...overrides,
-  };
+  });
   return render(<PurchasingPage {...props} />);
 }

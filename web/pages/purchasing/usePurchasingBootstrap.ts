@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { errorMessage, subscribeTenantDataChange, getPurchasingBootstrap, type PurchasingBootstrap } from "../../core/api";
+import { errorMessage, isRealMoney, paymentRoleFrom, subscribeTenantDataChange, getPurchasingBootstrap, type PurchasingBootstrap } from "../../core/api";
 
 export const BOOTSTRAP_FALLBACK = "No pudimos cargar compras.";
 
@@ -21,7 +21,9 @@ export function usePurchasingBootstrap(tenantId: string, isActive: boolean): Pur
     getPurchasingBootstrap(tenantId).then(
       (doc) => {
         if (ticket !== latest.current) return;
-        setBootstrap(doc);
+        // Suppliers are paid with money: own credit, advances and credit notes
+        // are customers' balances (the service refuses them too).
+        setBootstrap({ ...doc, paymentMethods: doc.paymentMethods.filter((m) => isRealMoney({ role: paymentRoleFrom(m.role) })) });
         setError(null);
       },
       (failure: unknown) => {

@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type MutableRefObject } from "react";
 import { ApiResponseError, errorMessage, listSalesCreditNotes } from "../../core/api";
 import { formatCop } from "../../core/format";
-import { MoneyAmountField } from "../../core/inputs";
+import { MoneyAmountField, NamedOptions } from "../../core/inputs";
 import { newUuid } from "../../core/ids";
 import {
   methodRoles,
@@ -265,9 +265,7 @@ export function CorrectionDialog(props: Props) {
                       disabled={saving}
                       onChange={(e) => setPayments([{ ...(single ?? { amountCop: total }), paymentMethodId: e.target.value, amountCop: total }])}
                     >
-                      {others.map((m) => (
-                        <option key={m.id} value={m.id}>{m.name}</option>
-                      ))}
+                      <NamedOptions options={others} />
                     </select>
                   </label>
                 ) : null}

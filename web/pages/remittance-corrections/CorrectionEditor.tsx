@@ -2,9 +2,9 @@
 // rules, the corrected totals, and the validation that opens the dialog.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { formatBogotaDateTime, formatCop } from "../../core/format";
-import { MoneyAmountField } from "../../core/inputs";
+import { MoneyAmountField, NamedOptions } from "../../core/inputs";
 import { newUuid } from "../../core/ids";
-import { clampDiscount, priceOrSale, type CommercialData, type InventoryData, type Product, type SalePayment } from "../../core/sale";
+import { clampDiscount, placeProduct, priceOrSale, type CommercialData, type InventoryData, type Product, type SalePayment } from "../../core/sale";
 import { CorrectionDialog } from "./CorrectionDialog";
 import {
   correctionTotals,
@@ -169,34 +169,26 @@ export function CorrectionEditor({ tenantId, sale, context, corrections, commerc
       setMessage(ADD_INVALID);
       return;
     }
-    let next: EditorLine[];
-    if (commercial.repeatedProductLineBehavior !== "separate" && lines.some((l) => l.productId === chosen.id)) {
-      const same = lines.find((l) => l.productId === chosen.id && l.ruleSourcePriceListId === sourceList);
-      if (!same) {
-        setMessage(MERGE_BLOCKED);
-        return;
-      }
-      const quantity = Math.round((same.quantity + quantityToAdd) * 1000) / 1000;
-      const { rule, priceListId, priceCop: listPrice } = resolvePrice(chosen, sourceList, quantity, pricing);
-      const merged = { ...same, quantity, priceListId, unitPriceCop: rule ? listPrice : priceCop, discountPercent: draftDiscount };
-      next = lines.map((l) => (l.key === same.key ? merged : l));
-    } else {
-      const { rule, priceListId, priceCop: listPrice } = resolvePrice(chosen, sourceList, quantityToAdd, pricing);
-      next = [
-        ...lines,
-        {
-          key: newUuid(),
-          productId: chosen.id,
-          productName: chosen.name,
-          productReference: chosen.reference,
-          quantity: quantityToAdd,
-          unitPriceCop: rule ? listPrice : priceCop,
-          discountPercent: draftDiscount,
-          priceListId,
-          ruleSourcePriceListId: sourceList,
-        },
-      ];
+    // The same placement as the sale screen, a preview of the lists and rules;
+    // Dirección may still set any price, and the service records the
+    // correction. The typed discount always applies.
+    const placed = placeProduct(
+      lines,
+      { product: chosen, sourcePriceListId: sourceList, quantity: quantityToAdd, unitPriceCop: priceCop, discountPercent: draftDiscount },
+      { ...pricing, repeatedProductLineBehavior: commercial.repeatedProductLineBehavior },
+    );
+    if (placed.kind === "conflict") {
+      setMessage(MERGE_BLOCKED);
+      return;
     }
+    const priced = { quantity: placed.quantity, priceListId: placed.priceListId, unitPriceCop: placed.unitPriceCop, discountPercent: placed.discountPercent };
+    const next: EditorLine[] =
+      placed.kind === "merge"
+        ? lines.map((l, i) => (i === placed.index ? { ...l, ...priced } : l))
+        : [
+            ...lines,
+            { key: newUuid(), productId: chosen.id, productName: chosen.name, productReference: chosen.reference, ...priced, ruleSourcePriceListId: sourceList },
+          ];
     setMessage("");
     changeLines(next);
     resetEntry();
@@ -290,9 +282,7 @@ export function CorrectionEditor({ tenantId, sale, context, corrections, commerc
           <label>
             <span>Lista de precios del producto</span>
             <select value={sourceList} onChange={(e) => changeDraftList(e.target.value)}>
-              {priceLists.map((l) => (
-                <option key={l.id} value={l.id}>{l.name}</option>
-              ))}
+              <NamedOptions options={priceLists} />
             </select>
           </label>
           <label>
@@ -340,9 +330,7 @@ export function CorrectionEditor({ tenantId, sale, context, corrections, commerc
                       <small>{product?.reference ?? l.productReference}</small>
                       <select aria-label={`Lista de precios del producto ${n}`} value={l.ruleSourcePriceListId} onChange={(e) => update(withList(l, e.target.value, product, pricing))}>
                         {!l.ruleSourcePriceListId ? <option value="" disabled>Precio histórico · elegir lista</option> : null}
-                        {priceLists.map((pl) => (
-                          <option key={pl.id} value={pl.id}>{pl.name}</option>
-                        ))}
+                        <NamedOptions options={priceLists} />
                       </select>
                     </td>
                     <td>

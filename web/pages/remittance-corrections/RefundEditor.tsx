@@ -1,6 +1,7 @@
 import { formatCop } from "../../core/format";
 import type { PaymentMethodOption } from "../../core/sale";
 import { CREDIT_NOTE, MAX_REFUND_ROWS, refundableMethods, type RefundRow } from "./remittanceModel";
+import { NamedOptions } from "../../core/inputs";
 
 interface Props {
   refundableCop: number;
@@ -30,11 +31,7 @@ export function RefundEditor({ refundableCop, methods, creditNoteAllowed, rows, 
                   <span>Medio de devolución {n}</span>
                   <select value={row.method} onChange={(e) => change(index, { method: e.target.value })}>
                     <option value="">Seleccionar</option>
-                    {offered.map((m) => (
-                      <option key={m.id} value={m.id}>
-                        {m.name}
-                      </option>
-                    ))}
+                    <NamedOptions options={offered} />
                     {creditNoteAllowed ? <option value={CREDIT_NOTE}>Nota crédito interna · saldo a favor</option> : null}
                   </select>
                 </label>

@@ -160,6 +160,32 @@ describe("the correction editor", () => {
     expect(search).toHaveFocus();
   });
 
+  it.each([
+    { behavior: "merge", lines: 2, total: "Total $ 45.000", alert: "Este producto ya está con otra lista o precio histórico. Quita esa línea antes de agregarlo con otra lista." },
+    { behavior: "separate", lines: 4, total: "Total $ 52.200", alert: null },
+  ])("places a repeated product by the tenant's $behavior behaviour", async ({ behavior, lines, total, alert }) => {
+    vi.mocked(getCommercialBootstrap).mockResolvedValue({ ...COMMERCIAL_WITH_RULES, repeatedProductLineBehavior: behavior });
+    const { user } = await openDocument(/^REM-4/);
+    const search = await screen.findByRole("textbox", { name: "Buscar producto" });
+    const add = async (query: string, units: string) => {
+      await user.type(search, `${query}{Enter}`);
+      const quantity = screen.getByRole("textbox", { name: "Cantidad a agregar" });
+      await user.clear(quantity);
+      await user.type(quantity, units);
+      await user.click(screen.getByRole("button", { name: "+ Agregar" }));
+    };
+    // Oil 1 + 2: merged, three units reach the rule to "Por mayor" (3 × 12 000);
+    // as separate lines 12 900 + 2 × 12 900, and rice again at 4 500. Merging,
+    // rice is refused: its saved line carries a historic price.
+    await add("girasol", "1");
+    await add("girasol", "2");
+    await add("Arroz", "1");
+    expect(screen.getAllByRole("button", { name: /^Quitar producto \d$/ })).toHaveLength(lines);
+    expect(screen.getByRole("group", { name: "Totales de la corrección" })).toHaveTextContent(total);
+    if (alert) expect(screen.getByRole("alert")).toHaveTextContent(alert);
+    else expect(screen.queryByRole("alert")).toBeNull();
+  });
+
   it("refuses to validate without lines", async () => {
     const { user } = await openDocument(/^REM-4/);
     await user.click(await screen.findByRole("button", { name: "Quitar producto 1" }));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { NamedOption, PaymentMethodOption, Product } from "../../core/sale/saleModel";
+import type { NamedOption, Product } from "../../core/sale/saleModel";
 import {
   correctionTotals,
   followTotal,
@@ -12,6 +12,7 @@ import {
   withQuantity,
   type EditorLine,
 } from "./correctionModel";
+import { METHODS } from "./remittanceFixtures";
 
 const LISTS: NamedOption[] = [
   { id: "detal", name: "Detal", isDefault: true },
@@ -33,13 +34,6 @@ const RICE: Product = {
 };
 const RULES = [{ productId: "rice", active: true, sourcePriceListId: "detal", targetPriceListId: "mayor", minimumQuantity: 3 }];
 const CTX = { priceLists: LISTS, rules: RULES };
-const METHODS: PaymentMethodOption[] = [
-  { id: "cash", name: "Efectivo", isDefault: true, role: "cash" },
-  { id: "transfer", name: "Transferencia", isDefault: false, role: "other" },
-  { id: "credit", name: "Crédito propio", isDefault: false, role: "own_credit" },
-  { id: "note", name: "Nota crédito", isDefault: false, role: "credit_note" },
-  { id: "advance", name: "Anticipo", isDefault: false, role: "advance" },
-];
 
 const line = (quantity: number, unitPriceCop: number, discountPercent = 0): EditorLine => ({
   key: "k",
@@ -118,7 +112,7 @@ describe("payments of a correction", () => {
   it.each([
     { name: "exact", payments: [{ paymentMethodId: "cash", amountCop: 9000 }], total: 9000, ok: true },
     { name: "short", payments: [{ paymentMethodId: "cash", amountCop: 8999 }], total: 9000, ok: false },
-    { name: "a method not offered", payments: [{ paymentMethodId: "credit", amountCop: 9000 }], total: 9000, ok: false },
+    { name: "a method not offered", payments: [{ paymentMethodId: "own", amountCop: 9000 }], total: 9000, ok: false },
     { name: "a zero part", payments: [{ paymentMethodId: "cash", amountCop: 9000 }, { paymentMethodId: "transfer", amountCop: 0 }], total: 9000, ok: false },
     { name: "no payment for a total of 0", payments: [], total: 0, ok: true },
     { name: "a payment for a total of 0", payments: [{ paymentMethodId: "cash", amountCop: 1 }], total: 0, ok: false },

@@ -1,14 +1,7 @@
 import { describe, expect, it } from "vitest";
-import type { PaymentMethodOption } from "../../core/api";
 import { CREDIT_NOTE, cancellationsFrom, refundPlan, refundRowsValid, refundableMethods } from "./remittanceModel";
+import { METHODS } from "./remittanceFixtures";
 
-const METHODS: PaymentMethodOption[] = [
-  { id: "cash", name: "Efectivo", isDefault: true, role: "cash" },
-  { id: "transfer", name: "Transferencia", isDefault: false, role: "other" },
-  { id: "note", name: "Nota crédito", isDefault: false, role: "credit_note" },
-  { id: "advance", name: "Anticipo", isDefault: false, role: "advance" },
-  { id: "own", name: "Crédito Propio", isDefault: false, role: "own_credit" },
-];
 const row = (method: string, amount: string) => ({ method, amount, reference: "" });
 
 describe("refund rows", () => {

@@ -1,6 +1,6 @@
 import { useEffect, useId, useRef } from "react";
 import { formatCop } from "../../core/format";
-import { useEscape } from "../inventory/useEscape";
+import { useEscape } from "../../core/shell";
 import { activeLines, formatQuantity, lineTotalCop, REASONS, returnTotalCop, type ReturnLine } from "./returnModel";
 
 interface Props {

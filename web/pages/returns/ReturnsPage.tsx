@@ -11,7 +11,7 @@ import {
 } from "../../core/api";
 import { CustomerDialog } from "../../core/customers";
 import { formatCop, plural, readMoneyText, showMoneyText } from "../../core/format";
-import { MoneyInput } from "../../core/inputs";
+import { MoneyInput, NamedOptions } from "../../core/inputs";
 import { type TenantBranding, TaskLoadingCard } from "../../core/shell";
 import {
   commercialFrom,
@@ -354,21 +354,13 @@ export function ReturnsPage({ tenantId, branding, isActive }: ReturnsPageProps) 
             <label className="returns-field">
               <span>Sucursal</span>
               <select value={branchId} disabled={locked} onChange={(e) => setBranchId(e.target.value)}>
-                {commercial.branches.map((b) => (
-                  <option key={b.id} value={b.id}>
-                    {b.name}
-                  </option>
-                ))}
+                <NamedOptions options={commercial.branches} />
               </select>
             </label>
             <label className="returns-field">
               <span>Bodega</span>
               <select value={locationId} disabled={locked} onChange={(e) => setLocationId(e.target.value)}>
-                {inventory.locations.map((l) => (
-                  <option key={l.id} value={l.id}>
-                    {l.name}
-                  </option>
-                ))}
+                <NamedOptions options={inventory.locations} />
               </select>
             </label>
             <button

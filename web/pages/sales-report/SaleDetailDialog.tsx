@@ -1,9 +1,10 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { getSale, errorMessage } from "../../core/api";
 import { BUSINESS_TIME_ZONE, formatCop } from "../../core/format";
 import { type SavedSale, SavedSaleDocumentDialog, type BillingProfile, type Customer } from "../../core/sale";
 import type { TenantBranding } from "../../core/shell";
 import { formatQuantity, isCancelled, operatorName, type ReportSale } from "./reportModel";
+import { useEscape } from "../../core/shell";
 
 const longDate = new Intl.DateTimeFormat("es-CO", { timeZone: BUSINESS_TIME_ZONE, dateStyle: "long", timeStyle: "short" });
 
@@ -22,12 +23,7 @@ export function SaleDetailDialog({ tenantId, sale, billingProfile, branding, cus
   const [opening, setOpening] = useState(false);
   const [error, setError] = useState("");
   const electronic = sale.documentType === "electronic";
-  useEffect(() => {
-    if (document) return undefined;
-    const onKey = (e: KeyboardEvent) => e.key === "Escape" && onClose();
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [document, onClose]);
+  useEscape(onClose, !document);
 
   const openDocument = async () => {
     setOpening(true);

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { type CashStatus, errorMessage, getCashStatus, setCashInitialBalance, updateCashRegisterSettings } from "../../core/api";
 import { readMoneyText, showMoneyText } from "../../core/format";
-import { MoneyInput } from "../../core/inputs";
+import { MoneyInput, NamedOptions } from "../../core/inputs";
 import { NoteLine, type Note } from "./Note";
 
 export interface CashBranch {
@@ -116,11 +116,7 @@ export function CashRulesSection({ tenantId, canManage, role, branches }: CashRu
       <label className="settings-field">
         <span>Sucursal</span>
         <select value={branchId} onChange={(e) => setBranchId(e.target.value)}>
-          {branches.map((b) => (
-            <option key={b.id} value={b.id}>
-              {b.name}
-            </option>
-          ))}
+          <NamedOptions options={branches} />
         </select>
       </label>
       {load.state === "loading" ? <p role="status">Cargando reglas de caja…</p> : null}

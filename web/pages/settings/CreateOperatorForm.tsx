@@ -1,7 +1,8 @@
 import { useState, type FormEvent } from "react";
 import { errorMessage, createOperatorAccess, type OperatorAccess } from "../../core/api";
 import { NoteLine, type Note } from "./Note";
-import { NAME_MAX, NEW_EMAIL_MAX, PASSWORD_MAX, USERNAME_MAX, checkNewOperator } from "./operatorRules";
+import { OperatorPanelHeader, PasswordPairFields } from "./OperatorPanelParts";
+import { NAME_MAX, NEW_EMAIL_MAX, USERNAME_MAX, checkNewOperator } from "./operatorRules";
 
 export interface CreateOperatorFormProps {
   tenantId: string;
@@ -44,17 +45,7 @@ export function CreateOperatorForm({ tenantId, busy, onBusy, onClose, onCreated 
 
   return (
     <form className="settings-panel" onSubmit={submit} noValidate aria-labelledby="settings-create-title" onKeyDown={(event) => event.key === "Escape" && !busy && onClose()}>
-      <header className="settings-panel__header">
-        <div>
-          <p className="settings-section__eyebrow">Nuevo acceso</p>
-          <h4 id="settings-create-title" className="settings-panel__title">
-            Crear operador POS
-          </h4>
-        </div>
-        <button type="button" className="settings-panel__close" aria-label="Cerrar creación de operador" disabled={busy} onClick={onClose}>
-          ×
-        </button>
-      </header>
+      <OperatorPanelHeader eyebrow="Nuevo acceso" titleId="settings-create-title" title="Crear operador POS" closeLabel="Cerrar creación de operador" busy={busy} onClose={onClose} />
       <div className="settings-panel__fields">
         <label className="settings-field">
           <span>Nombre del operador</span>
@@ -86,22 +77,7 @@ export function CreateOperatorForm({ tenantId, busy, onBusy, onClose, onCreated 
             disabled={busy}
           />
         </label>
-        <label className="settings-field">
-          <span>Clave inicial</span>
-          <input type="password" value={password} onChange={(e) => setPassword(e.target.value)} minLength={6} maxLength={PASSWORD_MAX} autoComplete="new-password" disabled={busy} />
-        </label>
-        <label className="settings-field">
-          <span>Confirmar clave</span>
-          <input
-            type="password"
-            value={confirmation}
-            onChange={(e) => setConfirmation(e.target.value)}
-            minLength={6}
-            maxLength={PASSWORD_MAX}
-            autoComplete="new-password"
-            disabled={busy}
-          />
-        </label>
+        <PasswordPairFields labels={["Clave inicial", "Confirmar clave"]} password={password} confirmation={confirmation} onPassword={setPassword} onConfirmation={setConfirmation} busy={busy} />
       </div>
       <p className="settings-hint">El usuario y el correo sirven para ingresar. El correo también permite recuperar la clave.</p>
       <NoteLine note={note} />

@@ -1,7 +1,8 @@
 import { useState, type FormEvent } from "react";
 import { errorMessage, updateOperatorIdentity, updateOperatorPassword, type OperatorAccess } from "../../core/api";
 import { NoteLine, type Note } from "./Note";
-import { EMAIL_MAX, NAME_MAX, PASSWORD_MAX, checkIdentity, passwordResetProblem } from "./operatorRules";
+import { OperatorPanelHeader, PasswordPairFields } from "./OperatorPanelParts";
+import { EMAIL_MAX, NAME_MAX, checkIdentity, passwordResetProblem } from "./operatorRules";
 
 export interface ManageOperatorPanelProps {
   tenantId: string;
@@ -73,17 +74,7 @@ export function ManageOperatorPanel({ tenantId, operator, busy, onBusy, onClose,
 
   return (
     <section className="settings-panel" aria-labelledby="settings-manage-title" onKeyDown={(event) => event.key === "Escape" && !busy && onClose()}>
-      <header className="settings-panel__header">
-        <div>
-          <p className="settings-section__eyebrow">Acceso de</p>
-          <h4 id="settings-manage-title" className="settings-panel__title">
-            {operator.displayName}
-          </h4>
-        </div>
-        <button type="button" className="settings-panel__close" aria-label="Cerrar administración de acceso" disabled={busy} onClick={onClose}>
-          ×
-        </button>
-      </header>
+      <OperatorPanelHeader eyebrow="Acceso de" titleId="settings-manage-title" title={operator.displayName} closeLabel="Cerrar administración de acceso" busy={busy} onClose={onClose} />
       <div className="settings-panel__columns">
         <form className="settings-panel__form" onSubmit={saveIdentity} noValidate aria-label="Nombre y correo del operador">
           <label className="settings-field">
@@ -107,22 +98,7 @@ export function ManageOperatorPanel({ tenantId, operator, busy, onBusy, onClose,
             Nueva clave
           </h5>
           <p className="settings-hint">La clave anterior no se puede consultar. Escribe una nueva y confírmala para reemplazarla.</p>
-          <label className="settings-field">
-            <span>Nueva clave</span>
-            <input type="password" value={password} onChange={(e) => setPassword(e.target.value)} minLength={6} maxLength={PASSWORD_MAX} autoComplete="new-password" disabled={busy} />
-          </label>
-          <label className="settings-field">
-            <span>Confirmar nueva clave</span>
-            <input
-              type="password"
-              value={confirmation}
-              onChange={(e) => setConfirmation(e.target.value)}
-              minLength={6}
-              maxLength={PASSWORD_MAX}
-              autoComplete="new-password"
-              disabled={busy}
-            />
-          </label>
+          <PasswordPairFields labels={["Nueva clave", "Confirmar nueva clave"]} password={password} confirmation={confirmation} onPassword={setPassword} onConfirmation={setConfirmation} busy={busy} />
           <NoteLine note={passwordNote} />
           <div className="settings-panel__actions">
             <button type="button" className="shell-button shell-button--secondary" disabled={busy} onClick={onClose}>

@@ -13,6 +13,7 @@ import {
   type RuleList,
   type RuleProduct,
 } from "./priceRulesModel";
+import { NamedOptions } from "../../core/inputs";
 
 export interface PriceRulesSectionProps {
   tenantId: string;
@@ -120,11 +121,7 @@ export function PriceRulesSection({ tenantId, canManage, products, lists, rules:
         <select value={form.productId} onChange={(e) => chooseProduct(e.target.value)}>
           <option value="">Elige un producto</option>
           <option value={ALL_PRODUCTS}>Todos los productos</option>
-          {products.map((p) => (
-            <option key={p.id} value={p.id}>
-              {p.name}
-            </option>
-          ))}
+          <NamedOptions options={products} />
         </select>
       </label>
       <label className="settings-field">
@@ -154,11 +151,7 @@ export function PriceRulesSection({ tenantId, canManage, products, lists, rules:
         <span>Cambiar automáticamente a</span>
         <select value={form.target} disabled={targets.length === 0} onChange={(e) => setForm({ ...form, target: e.target.value })}>
           {targets.length === 0 ? <option value="">El producto necesita precios en 2 listas</option> : null}
-          {targets.map((l) => (
-            <option key={l.id} value={l.id}>
-              {l.name}
-            </option>
-          ))}
+          <NamedOptions options={targets} />
         </select>
       </label>
       {products.length === 0 ? <p className="settings-block__text">Primero crea productos en Inventario para poder configurar reglas.</p> : null}

@@ -3,10 +3,10 @@ import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it } from "vitest";
 import { clearBootstrapMemos } from "../../core/api/bootstrapMemo";
 import { TENANT_DATA_CHANGE_EVENT, type TenantDataChangeMessage } from "../../core/api/tenantDataChange";
-import { DEFAULT_BRANDING } from "../../core/shell/branding";
 import type { ShellPageProps } from "../../core/shell/pageProps";
 import { DEFAULT_OPERATOR_MODULES } from "../../core/shell/visibility";
 import { OWNER, signIn } from "../../core/testing/hostedSession";
+import { ownerPageProps } from "../../core/testing/shellPageProps";
 import { installFakeNetwork, type FakeNetwork } from "../../core/testing/fakeNetwork";
 import SettingsPage from "./SettingsPage";
 import { USER_ALIAS_DOMAIN } from "./operatorRules";
@@ -17,29 +17,7 @@ const PEDRO = { userId: "pedro-id", displayName: "Pedro Ruiz", username: "pedro"
 let network: FakeNetwork;
 
 function props(overrides: Partial<ShellPageProps> = {}): ShellPageProps {
-  return {
-    tenantId: TENANT,
-    tenantName: "Tienda Demo",
-    isActive: true,
-    branding: { ...DEFAULT_BRANDING },
-    taskId: "configuracion",
-    taskLabel: "Configuración",
-    view: undefined,
-    invoicingView: undefined,
-    customerView: undefined,
-    inventoryView: undefined,
-    purchasingView: undefined,
-    role: "owner",
-    isDirection: true,
-    canManage: true,
-    isSuperAdmin: false,
-    orderToInvoice: undefined,
-    onOpenTask: () => {},
-    onActivateTask: () => {},
-    onInvoiceOrder: () => {},
-    onOpenAccount: () => {},
-    ...overrides,
-  };
+  return ownerPageProps({ tenantId: TENANT, taskId: "configuracion", taskLabel: "Configuración", ...overrides });
 }
 
 function renderPage(overrides: Partial<ShellPageProps> = {}) {

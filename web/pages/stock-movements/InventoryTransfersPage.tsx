@@ -8,7 +8,7 @@ import {
 } from "../../core/api";
 import { readQuantityText } from "../../core/format";
 import { newUuid } from "../../core/ids";
-import { QuantityInput } from "../../core/inputs";
+import { NamedOptions, QuantityInput } from "../../core/inputs";
 import { LocalViewSwitcher, TaskLoadingCard, type TenantBranding } from "../../core/shell";
 import { formatQuantity } from "../inventory/inventoryModel";
 import { EMPTY_INVENTORY, readInventoryBootstrap, type InventoryData, type InventoryProduct } from "../inventory/inventoryTypes";
@@ -29,6 +29,7 @@ import {
   type InventoryTransfer,
 } from "./transferRules";
 import { TransferVoucher } from "./TransferVoucher";
+import { StockHeader } from "./StockHeader";
 
 export const TRANSFERS_LOAD_FAILED_TEXT = "No pudimos cargar los traslados.";
 export const TRANSFER_SAVE_FAILED_TEXT = "No se confirmó el traslado. Reintenta sin cambiar los datos.";
@@ -206,11 +207,7 @@ export function InventoryTransfersPage({ tenantId, tenantName, branding, isActiv
   const destinationStock = (p: InventoryProduct) => stockIn(p, destinationId);
   return (
     <div className="stock-page">
-      <header className="stock-header">
-        <p className="stock-header__kicker">Entrada y salida de productos</p>
-        <h1 className="stock-header__title">Traslados entre bodegas</h1>
-        <p className="stock-header__text">Mueve productos entre tus bodegas. Revisa las cantidades antes de confirmar.</p>
-      </header>
+      <StockHeader kicker="Entrada y salida de productos" title="Traslados entre bodegas" text="Mueve productos entre tus bodegas. Revisa las cantidades antes de confirmar." />
       <LocalViewSwitcher
         label="Vista de traslados"
         options={VIEWS}
@@ -241,11 +238,7 @@ export function InventoryTransfersPage({ tenantId, tenantName, branding, isActiv
                 <span>Bodega de origen</span>
                 <select value={originId} disabled={reviewing || saving} onChange={(e) => edit({ type: "originChosen", id: e.target.value })}>
                   <option value="">Seleccionar</option>
-                  {catalogue.locations.map((l) => (
-                    <option key={l.id} value={l.id}>
-                      {l.name}
-                    </option>
-                  ))}
+                  <NamedOptions options={catalogue.locations} />
                 </select>
               </label>
               <label className="stock-field">
@@ -256,11 +249,7 @@ export function InventoryTransfersPage({ tenantId, tenantName, branding, isActiv
                   onChange={(e) => edit({ type: "destinationChosen", id: e.target.value })}
                 >
                   <option value="">Seleccionar</option>
-                  {destinations.map((l) => (
-                    <option key={l.id} value={l.id}>
-                      {l.name}
-                    </option>
-                  ))}
+                  <NamedOptions options={destinations} />
                 </select>
               </label>
             </div>

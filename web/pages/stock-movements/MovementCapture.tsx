@@ -32,6 +32,7 @@ import {
 } from "./movementCapture";
 import { MovementConfirmDialog } from "./MovementConfirmDialog";
 import { MovementHistory } from "./MovementHistory";
+import { StockHeader } from "./StockHeader";
 
 export const OFFLINE_SAVED_TEXT = "Movimiento guardado en este equipo. Se aplicará al inventario central al recuperar conexión.";
 export const SAVE_FAILED_TEXT = "No pudimos guardar el movimiento.";
@@ -173,10 +174,7 @@ export function MovementCapture({ tenantId, kind, isActive, data, movements, onS
   const newest = movements[0];
   return (
     <div className="stock-page">
-      <header className="stock-header">
-        <p className="stock-header__kicker">Entrada y salida de productos</p>
-        <h1 className="stock-header__title">{entry ? "Entrada de productos" : "Salida de productos"}</h1>
-      </header>
+      <StockHeader kicker="Entrada y salida de productos" title={entry ? "Entrada de productos" : "Salida de productos"} />
 
       <section className="stock-context" aria-label="Datos del movimiento">
         <fieldset className="stock-locations">

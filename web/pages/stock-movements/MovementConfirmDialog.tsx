@@ -3,6 +3,7 @@ import { formatCop } from "../../core/format";
 import { formatQuantity } from "../inventory/inventoryModel";
 import type { MovementKind } from "../inventory/inventoryTypes";
 import { MAX_NOTE_CHARS, type CaptureTotals } from "./movementCapture";
+import { useEscape } from "../../core/shell";
 
 export interface MovementConfirmDialogProps {
   kind: MovementKind;
@@ -21,13 +22,7 @@ export function MovementConfirmDialog(props: MovementConfirmDialogProps) {
   const titleId = useId();
   const noteRef = useRef<HTMLTextAreaElement>(null);
   useEffect(() => noteRef.current?.focus(), []);
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape" && !saving) onCancel();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [saving, onCancel]);
+  useEscape(onCancel, !saving);
 
   return (
     <div className="shell-dialog-backdrop">

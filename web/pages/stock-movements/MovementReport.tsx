@@ -1,4 +1,4 @@
-import { plural, formatCop } from "../../core/format";
+import { formatCop } from "../../core/format";
 import { useMemo, useState } from "react";
 import { TaskLoadingCard } from "../../core/shell";
 import { downloadWorkbook } from "../../core/spreadsheet";
@@ -19,6 +19,8 @@ import {
 } from "./movementReport";
 import { MovementHistory } from "./MovementHistory";
 import { ReportFilters } from "./ReportFilters";
+import { ReportCards, ReportCount } from "./ReportSummary";
+import { StockHeader } from "./StockHeader";
 
 export const EXPORT_FAILED_TEXT = "No pudimos preparar el informe en Excel.";
 
@@ -60,13 +62,11 @@ export function MovementReport({ tenantId, kind, movements, loading, loaded, err
   const problem = error || exportError;
   return (
     <div className="stock-page">
-      <header className="stock-header">
-        <p className="stock-header__kicker">Movimientos de inventario</p>
-        <h1 className="stock-header__title">{reportTitle(kind)}</h1>
-        <p className="stock-header__text">
-          Consulta los movimientos guardados y su valor. Cada registro conserva quién, cuándo y en qué bodega se realizó.
-        </p>
-      </header>
+      <StockHeader
+        kicker="Movimientos de inventario"
+        title={reportTitle(kind)}
+        text="Consulta los movimientos guardados y su valor. Cada registro conserva quién, cuándo y en qué bodega se realizó."
+      />
       <ReportFilters
         filter={filter}
         placeholder="Consecutivo, producto, referencia o código"
@@ -92,25 +92,14 @@ export function MovementReport({ tenantId, kind, movements, loading, loaded, err
           </button>
         </div>
       ) : null}
-      <div className="stock-cards">
-        <div className="stock-card">
-          <span>Movimientos</span>
-          <strong>{shown.length}</strong>
-        </div>
-        <div className="stock-card">
-          <span>Unidades</span>
-          <strong>{formatQuantity(sumQuantities(shown.map((m) => m.totalQuantity)))}</strong>
-        </div>
-        {everyCostVisible(movements) ? (
-          <div className="stock-card">
-            <span>Valor acumulado</span>
-            <strong>{formatCop(shown.reduce((n, m) => n + m.totalValueCop, 0))}</strong>
-          </div>
-        ) : null}
-      </div>
-      <p className="stock-status" role="status">
-        {filtered ? `${shown.length} de ${plural(movements.length, "movimiento encontrado", "movimientos encontrados")}.` : `${plural(movements.length, "movimiento disponible", "movimientos disponibles")}.`}
-      </p>
+      <ReportCards
+        cards={[
+          { label: "Movimientos", value: String(shown.length) },
+          { label: "Unidades", value: formatQuantity(sumQuantities(shown.map((m) => m.totalQuantity))) },
+          ...(everyCostVisible(movements) ? [{ label: "Valor acumulado", value: formatCop(shown.reduce((n, m) => n + m.totalValueCop, 0)) }] : []),
+        ]}
+      />
+      <ReportCount shown={shown.length} total={movements.length} filtered={filtered} />
       {loading && !loaded ? (
         <TaskLoadingCard task={entry ? "reporte-entradas" : "reporte-salidas"} />
       ) : shown.length > 0 ? (

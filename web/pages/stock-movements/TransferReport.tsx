@@ -1,10 +1,11 @@
-import { plural } from "../../core/format";
 import { useMemo, useState } from "react";
 import { downloadWorkbook } from "../../core/spreadsheet";
 import { formatQuantity } from "../inventory/inventoryModel";
 import type { InventoryProduct } from "../inventory/inventoryTypes";
 import { EMPTY_FILTER, filterIsSet, sumQuantities, type ReportFilter } from "./movementReport";
 import { ReportFilters } from "./ReportFilters";
+import { ReportCards, ReportCount } from "./ReportSummary";
+import { StockHeader } from "./StockHeader";
 import {
   filterTransfers,
   transferDateText,
@@ -41,13 +42,11 @@ export function TransferReport({ transfers, products, loading, onOpen }: Transfe
 
   return (
     <>
-      <header className="stock-header">
-        <p className="stock-header__kicker">Movimientos de inventario</p>
-        <h1 className="stock-header__title">Reporte de traslados</h1>
-        <p className="stock-header__text">
-          Consulta los movimientos guardados entre bodegas. Cada registro conserva quién, cuándo y qué productos se trasladaron.
-        </p>
-      </header>
+      <StockHeader
+        kicker="Movimientos de inventario"
+        title="Reporte de traslados"
+        text="Consulta los movimientos guardados entre bodegas. Cada registro conserva quién, cuándo y qué productos se trasladaron."
+      />
       <ReportFilters
         filter={filter}
         placeholder="Consecutivo, producto, referencia, código o bodega"
@@ -61,19 +60,13 @@ export function TransferReport({ transfers, products, loading, onOpen }: Transfe
           {exportError}
         </p>
       ) : null}
-      <div className="stock-cards">
-        <div className="stock-card">
-          <span>Movimientos</span>
-          <strong>{shown.length}</strong>
-        </div>
-        <div className="stock-card">
-          <span>Unidades</span>
-          <strong>{formatQuantity(sumQuantities(shown.map(transferUnits)))}</strong>
-        </div>
-      </div>
-      <p className="stock-status" role="status">
-        {filtered ? `${shown.length} de ${plural(transfers.length, "movimiento encontrado", "movimientos encontrados")}.` : `${plural(transfers.length, "movimiento disponible", "movimientos disponibles")}.`}
-      </p>
+      <ReportCards
+        cards={[
+          { label: "Movimientos", value: String(shown.length) },
+          { label: "Unidades", value: formatQuantity(sumQuantities(shown.map(transferUnits))) },
+        ]}
+      />
+      <ReportCount shown={shown.length} total={transfers.length} filtered={filtered} />
       <p className="stock-help">Últimos 500 traslados. Cada confirmación conserva su origen, destino y cantidades.</p>
       {shown.length > 0 ? (
         <div className="stock-table-wrap">

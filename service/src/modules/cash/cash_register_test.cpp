@@ -257,6 +257,68 @@ TEST_F(CashRegister, TheRegisterObeysTheBranchsCashRules) {
   EXPECT_EQ(post("/v1/cash-register/close", close_body(id, {{"50000", 2}}, 0)).status, 200);
 }
 
+TEST_F(CashRegister, ANewCashierHandsTheOpenShiftOverBeforeWritingInIt) {
+  ASSERT_EQ(authorise(100000).status, 200);
+  auto created = pos("POST", "/v1/settings/operators", owner_, tenant_,
+                     json{{"displayName", "Pedro Caja"}, {"username", "pedro.caja"}, {"email", "pedro@tienda.co"},
+                          {"password", "pedro-clave-7"}}.dump());
+  ASSERT_EQ(created.status, 201) << created.body;
+  const Session pedro = sign_in("pedro@tienda.co", "pedro-clave-7");
+  auto handoff = [&](bool on) {
+    auto r = pos("PUT", "/v1/settings/cash-register", owner_, tenant_,
+                 json{{"branchId", branch_}, {"requireCashierHandoff", on}}.dump());
+    ASSERT_EQ(r.status, 200) << r.body;
+  };
+  const std::string laura_shift = open_shift({{"50000", 2}});  // opened by the demo cashier
+  auto note = [&](const Session& who, const std::string& id) {
+    return hosted("POST", "/rest/v1/rpc/save_cash_turn_note", &who,
+                  json{{"p_tenant_id", tenant_}, {"p_session_id", laura_shift}, {"p_id", id},
+                       {"p_kind", "cash_expense"}, {"p_concept", "Pago de transporte"}, {"p_amount_cop", 1000}}.dump());
+  };
+  const std::string lauras_note = uuid_v4();
+  ASSERT_EQ(note(cashier_, lauras_note).status, 200);
+
+  struct Case {
+    const char* name;
+    bool rule;
+    const Session* who;
+    bool due;
+  };
+  const Case cases[] = {
+      {"another cashier, rule on", true, &pedro, true},
+      {"the cashier who opened it", true, &cashier_, false},
+      {"Dirección", true, &owner_, false},
+      {"another cashier, rule off", false, &pedro, false},
+  };
+  for (const auto& c : cases) {
+    handoff(c.rule);
+    EXPECT_EQ(status(*c.who)["handoffRequired"], c.due) << c.name;
+    auto written = note(*c.who, uuid_v4());
+    EXPECT_EQ(written.status, c.due ? 409 : 200) << c.name << ": " << written.body;
+    if (c.due) {
+      EXPECT_NE(written.body.find("CASH_HANDOFF_REQUIRED"), std::string::npos) << c.name;
+    }
+  }
+  handoff(true);
+  const auto notes = count_rows("cash_turn_journal");
+  auto voided = hosted("POST", "/rest/v1/rpc/void_cash_turn_note", &pedro,
+                       json{{"p_tenant_id", tenant_}, {"p_session_id", laura_shift}, {"p_id", lauras_note}}.dump());
+  EXPECT_EQ(voided.status, 409) << voided.body;
+  EXPECT_EQ(json_of(hosted("GET", "/rest/v1/cash_turn_journal?id=eq." + lauras_note, &owner_))[0]["voided_at"], nullptr);
+  EXPECT_EQ(count_rows("cash_turn_journal"), notes);
+
+  // The handoff itself: Pedro counts and closes the shift, then opens his own.
+  // expected = 100 000 − four expenses of 1 000 (the cashier's two, Dirección's, Pedro's with the rule off)
+  const json counted = {{"50000", 1}, {"20000", 2}, {"5000", 1}, {"1000", 1}};
+  auto closed = post("/v1/cash-register/close", close_body(laura_shift, counted, 96000), &pedro);
+  ASSERT_EQ(closed.status, 200) << closed.body;
+  EXPECT_EQ(json_of(closed)["session"]["closingDifferenceCop"], 0);
+  auto own = post("/v1/cash-register/open", open_body(counted), &pedro);
+  ASSERT_EQ(own.status, 200) << own.body;
+  EXPECT_EQ(json_of(own)["handoffRequired"], false);
+  EXPECT_EQ(status(cashier_)["handoffRequired"], true) << "now the demo cashier is the one who arrives";
+}
+
 TEST_F(CashRegister, OpeningRecordsTheCountAndItsDifference) {
   ASSERT_EQ(authorise(100000).status, 200);
   json body = open_body({{"50000", 1}, {"20000", 2}, {"coin-1000", 3}, {"1000", 2}});

@@ -19,12 +19,13 @@ constexpr const char* kSessionColumns =
     "id, branch_id, branch_name, business_date, register_name, responsible_name, shift_number, status, "
     "opened_at, closed_at, opening_expected_cop, opening_counted_cop, expected_cash_cop, counted_cash_cop, "
     "closing_difference_cop, safeguarded_cash_cop, base_for_next_day_cop, bank_deposit_enabled, "
-    "bank_deposit_cop, justification, other_income_cop, cash_expense_cop, difference_note";
+    "bank_deposit_cop, justification, other_income_cop, cash_expense_cop, difference_note, opened_by";
 
 struct Session {
   json doc;  // the shift as the status document shows it
   std::string id;
   std::string status;
+  std::string opened_by;
   std::int64_t shift_number = 0;
   std::int64_t opening_counted_cop = 0;
   std::int64_t base_for_next_day_cop = 0;
@@ -36,6 +37,7 @@ Session session_of(const Stmt& s) {
   Session out;
   out.id = s.text(0);
   out.status = s.text(7);
+  out.opened_by = s.text(23);
   out.shift_number = s.integer(6);
   out.opening_counted_cop = s.integer(11);
   out.base_for_next_day_cop = s.integer(16);
@@ -246,6 +248,28 @@ std::optional<Failure> open_close_refusal(const Actor& actor, const RegisterSett
                  "CASH_OPEN_CLOSE_FORBIDDEN");
 }
 
+// With "Cerrar al cambiar de cajero" on, an open shift is the evidence of the
+// cashier who opened it. Another cashier who comes to the register hands it
+// over: counts it and closes that shift (which stays allowed), then opens
+// their own. Until then they may not write their cash notes into it. Sales
+// and collections never wait for this; the closure takes them in the drawer's
+// count like any other. Dirección supervises every shift, and a shift that
+// Dirección opened for the team is not one cashier's evidence.
+bool handoff_due(Db& db, const Actor& actor, const Session& session, const RegisterSettings& rules) {
+  if (!rules.require_cashier_handoff || session.status != "open" || actor.role == "owner") return false;
+  if (session.opened_by.empty() || session.opened_by == actor.user_id) return false;
+  return !manages_tenant(db, actor.tenant_id, session.opened_by);
+}
+
+Failure handoff_refusal(const Session& session) {
+  const std::string who = session.doc.value("responsibleName", "");
+  return failure(409,
+                 "Este turno está a cargo de " + (who.empty() ? std::string("otro cajero") : who) +
+                     ". Al cambiar de cajero, el turno anterior se cierra y el siguiente empieza con su propia "
+                     "evidencia: cuenta el efectivo y cierra ese turno para abrir el tuyo.",
+                 "CASH_HANDOFF_REQUIRED");
+}
+
 constexpr const char* kDifferenceRefused =
     "El conteo no coincide con lo esperado y esta sucursal no permite registrar diferencias. Vuelve a contar el "
     "efectivo.";
@@ -316,7 +340,10 @@ Result<json> status(Db& db, const Actor& actor, const std::string& branch_id) {
   doc["canSetInitialBalance"] = never_opened && !balance.has_value() && actor.role == "owner";
   doc["canStartNextShift"] = state == "closed";
   doc["dailySummary"] = {{"branchId", branch_id}, {"branchName", *name}, {"businessDate", bogota_date(actor.at)}};
-  doc["settings"] = settings_json(register_settings(db, actor.tenant_id, branch_id));
+  const RegisterSettings rules = register_settings(db, actor.tenant_id, branch_id);
+  doc["settings"] = settings_json(rules);
+  // This caller must hand the open shift over before working on it.
+  doc["handoffRequired"] = session.has_value() && handoff_due(db, actor, *session, rules);
   return doc;
 }
 
@@ -494,6 +521,8 @@ Result<json> save_note(Db& db, const Actor& actor, const NoteInput& in) {
                 {"created_at", existing.text(3)}, {"voided_at", nullptr}, {"is_portfolio_void", false}};
   }
   if (session->status != "open") return failure(409, "El turno de caja ya está cerrado.", "CASH_SESSION_CLOSED");
+  if (handoff_due(db, actor, *session, register_settings(db, actor.tenant_id, session->doc["branchId"].get<std::string>())))
+    return handoff_refusal(*session);
   Stmt s(db,
          "INSERT INTO cash_turn_journal (id, tenant_id, session_id, kind, concept_text, amount_cop, created_at, created_by) "
          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
@@ -515,6 +544,8 @@ Result<json> void_note(Db& db, const Actor& actor, const std::string& session_id
     return failure(409, "La anotación pertenece a la anulación de un abono.", "PORTFOLIO_VOID_JOURNAL_PROTECTED");
   if (!s.is_null(0)) return json{{"id", id}, {"voided_at", s.text(0)}};
   if (session->status != "open") return failure(409, "El turno de caja ya está cerrado.", "CASH_SESSION_CLOSED");
+  if (handoff_due(db, actor, *session, register_settings(db, actor.tenant_id, session->doc["branchId"].get<std::string>())))
+    return handoff_refusal(*session);
   Stmt u(db,
          "UPDATE cash_turn_journal SET voided_at = ?4, voided_by = ?5 WHERE tenant_id = ?1 AND session_id = ?2 AND id = ?3");
   u.bind(1, actor.tenant_id).bind(2, session_id).bind(3, id).bind(4, actor.at).bind(5, actor.user_id).run();

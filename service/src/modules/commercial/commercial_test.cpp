@@ -182,6 +182,37 @@ TEST_F(CommercialSettings, TheSaleEndpointObeysTheCreditTermsAndLimit) {
   }
 }
 
+TEST_F(CommercialSettings, TheSaleEndpointRefusesTheCreditTheSettingsDoNotAllow) {
+  const std::string credit_method = method("Crédito propio");
+  ASSERT_EQ(credit_sale(credit_method).status, 200) << "a first credit sale, due in 30 days";
+  // The test clock stands on 2030-03-17: that receivable is now overdue.
+  sql::Stmt due(*db_, "UPDATE receivables SET due_at = '2030-03-01' WHERE tenant_id = ?1");
+  due.bind(1, tenant_).run();
+  const std::string mine = "SELECT COUNT(*) FROM receivables WHERE tenant_id = ?1 AND customer_id = '" + customer_ + "'";
+  struct Case {
+    const char* name;
+    json settings;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"overdue, new sales protected", credit(), 409,
+       "El cliente tiene cartera vencida. Registra su pago antes de venderle a crédito."},
+      {"credit turned off", credit({{"enabled", false}, {"blockOverdueSales", false}}), 400, nullptr},
+      {"overdue, protection off", credit({{"blockOverdueSales", false}}), 200, nullptr},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(put("/v1/settings/credit", c.settings).status, 200) << c.name;
+    const auto before = count(mine);
+    auto r = credit_sale(credit_method);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body;
+    if (c.message) {
+      EXPECT_EQ(json_of(r)["error"]["message"], c.message) << c.name;
+    }
+    EXPECT_EQ(count(mine), before + (c.status == 200 ? 1 : 0)) << c.name;
+  }
+}
+
 TEST_F(CommercialSettings, OptionsAreAddedOnceAndTheCounterKeepsOneToSellWith) {
   struct Added {
     const char* kind;

@@ -9,9 +9,7 @@
 #include "common/crypto.h"
 #include "http/area_api.h"
 #include "ledger/ledger.h"
-#include "modules/dian/document_reader.h"
 #include "modules/dian/dian_store.h"
-#include "modules/dian/resolution_text.h"
 #include "store/store.h"
 
 namespace qpos::service::dian {
@@ -19,6 +17,17 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kResolutionBucket = "dian-numbering-resolutions";
+
+// The MIME type of an accepted extension (lower case, no dot), or empty.
+std::string document_mime_type(const std::string& ext) {
+  if (ext == "pdf") return "application/pdf";
+  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+  if (ext == "png") return "image/png";
+  if (ext == "webp") return "image/webp";
+  if (ext == "tif" || ext == "tiff") return "image/tiff";
+  if (ext == "xml") return "application/xml";
+  return {};
+}
 
 HttpResponse document_failure(const Failure& f) {
   return rest_error(f.status >= 400 && f.status < 500 ? f.status : 400, "P0001", f.message);
@@ -66,7 +75,7 @@ HttpResponse register_document(const Context& ctx, const HttpRequest&, const std
   if (size == args.end() || !size->is_number_integer() || size->get<std::int64_t>() == 0)
     return document_failure(failure(400, "El documento DIAN está vacío. Selecciona otro archivo."));
   u.file_size_bytes = size->get<std::int64_t>();
-  if (u.file_size_bytes < 0 || u.file_size_bytes > static_cast<std::int64_t>(kMaxDocumentBytes))
+  if (u.file_size_bytes < 0 || u.file_size_bytes > static_cast<std::int64_t>(kMaxResolutionDocumentBytes))
     return document_failure(failure(400, "El documento DIAN debe pesar máximo 20 MB."));
   u.content_sha256 = document_arg(args, "p_content_sha256");
   bool hex = u.content_sha256.size() == 64 && std::all_of(u.content_sha256.begin(), u.content_sha256.end(), [](char c) {
@@ -131,41 +140,10 @@ HttpResponse record_fields(const Context& ctx, const HttpRequest&, const std::st
     if (*date && !is_calendar_date(**date))
       return document_failure(failure(400, "Las fechas leídas de la resolución no son fechas reales."));
   std::string today = bogota_date(rfc3339_from_seconds(ctx.now()));
-  auto saved = documents(ctx).record_document_fields(*tenant, document_arg(args, "p_document_id"), f,
-                                                     resolution_status_on(f, today));
+  const std::string status = resolution_status_on(f, today);
+  auto saved = documents(ctx).record_document_fields(*tenant, document_arg(args, "p_document_id"), f, status);
   if (!saved) return document_failure(saved.error());
-  return json_response(200, json::object());
-}
-
-json fields_json(const ResolutionFields& f) {
-  auto opt = [](const auto& v) { return v ? json(*v) : json(nullptr); };
-  return {{"authorization_number", opt(f.authorization_number)},
-          {"prefix", opt(f.prefix)},
-          {"range_from", opt(f.range_from)},
-          {"range_to", opt(f.range_to)},
-          {"valid_from", opt(f.valid_from)},
-          {"valid_until", opt(f.valid_until)},
-          {"complete", f.complete()}};
-}
-
-// Reads the stored file of an uploaded document on this machine, keeps the
-// fields found and answers them.
-HttpResponse read_document(const Context& ctx, const HttpRequest&, const std::string& user_id, const json& args) {
-  auto tenant = owned_tenant(ctx, user_id, args);
-  if (!tenant) return document_failure(tenant.error());
-  auto row = documents(ctx).document(*tenant, document_arg(args, "p_document_id"));
-  if (!row || row->upload_status != "uploaded")
-    return document_failure(failure(404, "La resolución no existe en este negocio o aún no termina de subir."));
-  auto object = ctx.store.get_object(kResolutionBucket, row->storage_path);
-  if (!object) return document_failure(failure(404, "No encontramos el archivo de esta resolución."));
-  auto text = read_document_text(object->data, row->storage_path);
-  if (!text) return document_failure(text.error());
-  auto fields = extract_resolution_fields(*text, row->file_name);
-  if (!fields) return document_failure(fields.error());
-  std::string today = bogota_date(rfc3339_from_seconds(ctx.now()));
-  auto saved = documents(ctx).record_document_fields(*tenant, row->id, *fields, resolution_status_on(*fields, today));
-  if (!saved) return document_failure(saved.error());
-  return json_response(200, fields_json(*fields));
+  return json_response(200, {{"resolution_status", status}});
 }
 
 }  // namespace
@@ -187,8 +165,7 @@ std::vector<HostedTable> dian_hosted_tables() {
 std::map<std::string, HostedRpc> dian_hosted_rpcs() {
   return {{"register_dian_resolution_document", register_document},
           {"finish_dian_resolution_document", finish_document},
-          {"record_dian_resolution_fields", record_fields},
-          {"read_dian_resolution_document", read_document}};
+          {"record_dian_resolution_fields", record_fields}};
 }
 
 }  // namespace qpos::service::dian

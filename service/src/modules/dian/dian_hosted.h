@@ -1,8 +1,8 @@
 #pragma once
 // What the activation offers through the hosted data interface: the table of
 // uploaded resolution documents, readable by the tenant's owner only, and the
-// procedures that record an upload, read its stored file on this machine and
-// keep the fields found.
+// procedures that record an upload and keep the fields the page read out of
+// the document.
 #include <map>
 #include <string>
 #include <vector>

@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
-#include "modules/dian/resolution_text.h"
 
 namespace qpos::service {
 
@@ -22,6 +21,19 @@ class Pool;
 }
 
 namespace dian {
+
+// The fields of a numbering resolution that the page read out of its
+// document (authorization number, prefix, range, validity), as it records them.
+struct ResolutionFields {
+  std::optional<std::string> authorization_number;
+  std::optional<std::string> prefix;
+  std::optional<std::int64_t> range_from, range_to;
+  std::optional<std::string> valid_from, valid_until;  // YYYY-MM-DD
+
+  bool complete() const {
+    return authorization_number && prefix && range_from && range_to && valid_from && valid_until;
+  }
+};
 
 struct ActivationRecord {
   bool saved = false;  // false: the tenant never saved a step

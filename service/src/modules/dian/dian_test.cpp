@@ -6,10 +6,10 @@
 
 #include "common/clock.h"
 #include "common/crypto.h"
+#include "common/run_tool.h"
 #include "http/test_support.h"
 #include "modules/dian/dian_certificate.h"
 #include "modules/dian/dian_store.h"
-#include "modules/dian/run_tool.h"
 
 namespace qpos::service::testing {
 namespace {
@@ -81,13 +81,13 @@ class DianActivation : public ServiceTest {
   std::string make_pkcs12(const std::string& name, int days, const std::string& password, bool legacy = false) {
     auto key = (dir_ / (name + ".key")).string(), cert = (dir_ / (name + ".pem")).string(),
          p12 = (dir_ / (name + ".p12")).string();
-    auto made = dian::run_tool({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
-                                cert, "-days", std::to_string(days), "-subj", "/CN=Tienda Demo SAS/O=Tienda Demo"});
+    auto made = run_tool({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                          "-days", std::to_string(days), "-subj", "/CN=Tienda Demo SAS/O=Tienda Demo"});
     EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error().message);
     std::vector<std::string> args{"openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12,
                                   "-passout", "pass:" + password};
     if (legacy) args.insert(args.begin() + 3, "-legacy");
-    auto sealed = dian::run_tool(args);
+    auto sealed = run_tool(args);
     EXPECT_TRUE(sealed.ok()) << (sealed.ok() ? "" : sealed.error().message);
     // The service's clock follows, so the certificate is already in force.
     now_ = std::max<std::int64_t>(now_, std::time(nullptr));
@@ -504,13 +504,35 @@ TEST_F(DianActivation, ResolutionDocumentsAreTheOwnersAndTheSameFileIsKeptOnce) 
 
   json fields = {{"p_document_id", id}, {"p_authorization_number", "18764000001234"}, {"p_prefix", "FE"},
                  {"p_range_from", 1}, {"p_range_to", 5000}, {"p_valid_from", "2020-01-15"}, {"p_valid_until", "2022-01-15"}};
-  EXPECT_EQ(rpc("record_dian_resolution_fields", demo_, fields, owner_).status, 200);
+  auto recorded = rpc("record_dian_resolution_fields", demo_, fields, owner_);
+  ASSERT_EQ(recorded.status, 200) << recorded.body;
+  EXPECT_EQ(json_of(recorded), json({{"resolution_status", "expired"}}));
   auto rows = json_of(hosted("GET", "/rest/v1/dian_numbering_resolution_documents?select=*", &owner_));
   ASSERT_EQ(rows.size(), 1u) << rows;
   EXPECT_EQ(rows[0]["resolution_status"], "expired");
   EXPECT_EQ(rows[0]["prefix"], "FE");
   EXPECT_EQ(rows[0]["file_name"], "Resolución FE.PDF");
   EXPECT_EQ(json_of(hosted("GET", "/rest/v1/dian_numbering_resolution_documents?select=id", &cashier_)), json::array());
+
+  // The fields come from the page: what no resolution holds is refused and
+  // the row keeps what it had.
+  struct BadField {
+    const char* name;
+    json value;
+    const char* message;
+  };
+  for (const auto& b : {BadField{"p_authorization_number", "18764-0001", "El número de autorización leído no es válido."},
+                        BadField{"p_authorization_number", std::string(21, '1'), "El número de autorización leído no es válido."},
+                        BadField{"p_prefix", "SETPX", "El prefijo leído no es válido."},
+                        BadField{"p_prefix", "F'E", "El prefijo leído no es válido."},
+                        BadField{"p_valid_until", "2025-02-31", "Las fechas leídas de la resolución no son fechas reales."}}) {
+    json args = fields;
+    args[b.name] = b.value;
+    auto r = rpc("record_dian_resolution_fields", demo_, args, owner_);
+    EXPECT_EQ(r.status, 400) << b.name;
+    EXPECT_EQ(json_of(r)["message"], b.message) << b.name;
+  }
+  EXPECT_EQ(json_of(hosted("GET", "/rest/v1/dian_numbering_resolution_documents?select=prefix", &owner_))[0]["prefix"], "FE");
 
   // Another tenant keeps its own copy of the same file and cannot touch this one.
   auto other = rpc("register_dian_resolution_document", north_, upload, owner_);
@@ -535,44 +557,33 @@ TEST_F(DianActivation, ResolutionDocumentsAreTheOwnersAndTheSameFileIsKeptOnce) 
   }
 }
 
-TEST_F(DianActivation, AnUploadedResolutionIsReadOnThisMachineAndServedOnlyToTheOwner) {
-  auto source = dir_ / "resolucion.tr";
-  std::ofstream(source) << ".nf\nResolución número 18764000001234\nPrefijo: FE\nRango autorizado desde 1 hasta 5.000\n"
-                           "Fecha desde: 2025-01-15\nFecha hasta: 15/01/2027\n";
-  auto pdf = dian::run_tool({"groff", "-Kutf8", "-Tpdf", source.string()});
-  ASSERT_TRUE(pdf.ok());
+TEST_F(DianActivation, AnUploadedResolutionFileIsServedOnlyToTheOwner) {
+  const std::string pdf = "%PDF-1.4\n% Resolución 18764000001234\n%%EOF\n";
   json registered = json_of(hosted("POST", "/rest/v1/rpc/register_dian_resolution_document", &owner_,
                                    json{{"p_tenant_id", demo_},
                                         {"p_file_name", "Resolución.pdf"},
-                                        {"p_file_size_bytes", pdf->size()},
-                                        {"p_content_sha256", sha256_hex(*pdf)}}
+                                        {"p_file_size_bytes", pdf.size()},
+                                        {"p_content_sha256", sha256_hex(pdf)}}
                                        .dump()));
   const std::string path = registered["storage_path"], id = registered["id"];
   const std::string object = "/storage/v1/object/dian-numbering-resolutions/" + path;
-  auto up = hosted("POST", object, &owner_, *pdf, {{"Content-Type", "application/pdf"}, {"Cache-Control", "3600"}});
+  auto up = hosted("POST", object, &owner_, pdf, {{"Content-Type", "application/pdf"}, {"Cache-Control", "3600"}});
   ASSERT_EQ(up.status, 200) << up.body;
-  auto rpc = [&](const char* name, json args) {
-    args["p_tenant_id"] = demo_;
-    args["p_document_id"] = id;
-    return hosted("POST", std::string("/rest/v1/rpc/") + name, &owner_, args.dump());
-  };
-  EXPECT_EQ(rpc("read_dian_resolution_document", json::object()).status, 404) << "not uploaded yet";
-  ASSERT_EQ(rpc("finish_dian_resolution_document", {{"p_uploaded", true}}).status, 200);
-
-  auto read = rpc("read_dian_resolution_document", json::object());
-  ASSERT_EQ(read.status, 200) << read.body;
-  EXPECT_EQ(json_of(read), json({{"authorization_number", "18764000001234"}, {"prefix", "FE"}, {"range_from", 1},
-                                 {"range_to", 5000}, {"valid_from", "2025-01-15"}, {"valid_until", "2027-01-15"},
-                                 {"complete", true}}));
+  ASSERT_EQ(hosted("POST", "/rest/v1/rpc/finish_dian_resolution_document", &owner_,
+                   json{{"p_tenant_id", demo_}, {"p_document_id", id}, {"p_uploaded", true}}.dump())
+                .status,
+            200);
 
   // The file goes back to the owner only, as a download.
   auto mine = hosted("GET", "/storage/v1/object/authenticated/dian-numbering-resolutions/" + path, &owner_);
   ASSERT_EQ(mine.status, 200);
-  EXPECT_EQ(mine.body, *pdf);
+  EXPECT_EQ(mine.body, pdf);
   bool attachment = false;
   for (const auto& [name, value] : mine.headers) attachment |= name == "Content-Disposition" && value == "attachment";
   EXPECT_TRUE(attachment);
   EXPECT_EQ(hosted("GET", "/storage/v1/object/authenticated/dian-numbering-resolutions/" + path, &cashier_).status, 404);
+  EXPECT_EQ(hosted("GET", object, &owner_).body, pdf) << "the address the storage client downloads from";
+  EXPECT_EQ(hosted("GET", object, &cashier_).status, 404);
   EXPECT_EQ(hosted("POST", "/storage/v1/object/sign/dian-numbering-resolutions/" + path, &cashier_,
                    json{{"expiresIn", 60}}.dump())
                 .status,

@@ -4,11 +4,17 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/crypto.h"
+#include "common/request_hash.h"
 #include "store/db.h"
 
 namespace qpos::service::portfolio {
 using nlohmann::json;
+
+std::string credit_method_id(sql::Db& db, const std::string& tenant_id) {
+  sql::Stmt c(db, "SELECT json_extract(credit_settings, '$.paymentMethodId') FROM tenant_settings WHERE tenant_id = ?1");
+  c.bind(1, tenant_id);
+  return c.step() && !c.is_null(0) ? c.text(0) : std::string();
+}
 
 std::optional<RealPaymentMethod> real_payment_method(sql::Db& db, const std::string& tenant_id,
                                                      const std::string& method_id) {
@@ -17,10 +23,7 @@ std::optional<RealPaymentMethod> real_payment_method(sql::Db& db, const std::str
   if (!s.step()) return std::nullopt;
   RealPaymentMethod m{s.text(0), s.text(1), "other"};
   const bool is_default = s.integer(2) != 0;
-  sql::Stmt c(db, "SELECT json_extract(credit_settings, '$.paymentMethodId') FROM tenant_settings WHERE tenant_id = ?1");
-  c.bind(1, tenant_id);
-  const std::string credit_method_id = c.step() && !c.is_null(0) ? c.text(0) : std::string();
-  const PaymentRole role = payment_role(m.id, m.name, is_default, credit_method_id);
+  const PaymentRole role = payment_role(m.id, m.name, is_default, credit_method_id(db, tenant_id));
   if (!is_real_money(role)) return std::nullopt;
   if (role == PaymentRole::Cash) m.method_class = "cash";
   return m;
@@ -38,11 +41,7 @@ std::string branch_name(sql::Db& db, const std::string& tenant_id, const std::st
   return s.step() ? s.text(0) : "";
 }
 
-std::string request_fingerprint(const json& fields) {
-  json copy = fields;
-  copy.erase("requestId");
-  return sha256_hex(copy.dump());
-}
+std::string request_fingerprint(const json& fields) { return body_hash_without_key(fields, "requestId"); }
 
 Failure coded(int status, const std::string& code, const std::string& message) {
   return failure(status, message, code);

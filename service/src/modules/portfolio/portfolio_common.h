@@ -21,6 +21,9 @@ namespace portfolio {
 // A method of payment that can carry real money in or out: active, of the
 // tenant, and neither the business's own credit nor an advance or credit note
 // (those move balances, not money).
+// The method the tenant's credit settings name as its own credit ("" when none).
+std::string credit_method_id(sql::Db& db, const std::string& tenant_id);
+
 struct RealPaymentMethod {
   std::string id;
   std::string name;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <vector>
+
 #include "common/money.h"
 #include "http/test_support.h"
 #include "store/db.h"
@@ -92,7 +96,15 @@ TEST_F(PurchasingTest, BootstrapCarriesSuppliersWarehousesProductsAndMethods) {
   // The capture starts each line's VAT from the product's own rate.
   EXPECT_EQ(product("DES-003")["taxRate"], 19);
   EXPECT_EQ(boot_["paymentMethods"][0],
-            (json{{"id", method("Efectivo")}, {"name", "Efectivo"}, {"isDefault", true}, {"kind", "cash"}}));
+            (json{{"id", method("Efectivo")}, {"name", "Efectivo"}, {"isDefault", true}, {"kind", "cash"}, {"role", "cash"}}));
+  // What each method is, as the commercial bootstrap says it: the page pays
+  // suppliers only with real money.
+  std::map<std::string, std::string> roles;
+  for (const auto& m : boot_["paymentMethods"]) roles[m["name"]] = m["role"];
+  EXPECT_EQ(roles["Transferencia"], "other");
+  EXPECT_EQ(roles["Nota crédito"], "credit_note");
+  EXPECT_EQ(roles["Anticipo"], "advance");
+  EXPECT_EQ(roles["Crédito propio"], "own_credit");
   EXPECT_EQ(boot_["recentPurchases"], json::array());
 }
 
@@ -199,9 +211,14 @@ TEST_F(PurchasingTest, PaymentsThatDoNotAddUpToTheNetAreRefusedAndChangeNothing)
                                       {{"amountCop", 57910}, {"paymentType", "transfer"}, {"paymentMethodId", "nope"}}}),
        "No encontramos el medio de pago elegido."},
   };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Balances of customers are not money to pay a supplier with.
+  for (const char* balance : {"Nota crédito", "Anticipo", "Crédito propio"})
+    all.push_back({balance, json::array({{{"amountCop", 157910}, {"paymentType", "other"}, {"paymentMethodId", method(balance)}}}),
+                   "no sirven para pagar a un proveedor"});
   const auto oil_before = stock("DES-003");
   int n = 0;
-  for (const auto& c : cases) {
+  for (const auto& c : all) {
     auto b = body("0b7d4f9e-2222-4c1a-9c55-00000000000" + std::to_string(n++));
     b["payments"] = c.payments;
     auto r = post(b);

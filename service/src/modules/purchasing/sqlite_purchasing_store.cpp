@@ -6,6 +6,7 @@
 #include "common/money.h"
 #include "common/crypto.h"
 #include "ledger/ledger.h"
+#include "modules/portfolio/portfolio_common.h"
 #include "modules/purchasing/purchase_math.h"
 #include "modules/purchasing/purchasing_store.h"
 #include "store/records.h"
@@ -390,6 +391,11 @@ Result<PaymentPlan> plan_payments(Db& db, const std::string& tenant_id, const Pu
       method.reset();
       method.bind(1, tenant_id).bind(2, p.payment_method_id);
       if (!method.step()) return failure(404, "No encontramos el medio de pago elegido.");
+      // A supplier is paid with money; own credit, advances and credit notes
+      // are the customers' balances.
+      if (!portfolio::real_payment_method(db, tenant_id, p.payment_method_id))
+        return failure(400, "Crédito propio, anticipos y notas crédito no sirven para pagar a un proveedor. Elige un "
+                            "medio con dinero real.");
       priced.method_name = method.text(0);
       // The cash register trusts the method, not the label the page sent.
       priced.draft.payment_type = payment_kind(priced.method_name);
@@ -545,6 +551,9 @@ class SqlitePurchasingStore final : public PurchasingStore {
     doc["locations"] = options(*db, "locations", tenant_id, false);
     doc["paymentMethods"] = options(*db, "payment_methods", tenant_id, true);
     for (auto& m : doc["paymentMethods"]) m["kind"] = payment_kind(m["name"].get<std::string>());
+    // What each method is, as the commercial bootstrap says it: the page
+    // offers only real money to pay suppliers.
+    describe_payment_methods(doc["paymentMethods"], portfolio::credit_method_id(*db, tenant_id));
 
     json products = json::array();
     Stmt p(*db,

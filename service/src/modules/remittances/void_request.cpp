@@ -4,6 +4,7 @@
 #include "modules/sales/sale_request.h"
 #include "common/text.h"
 #include "common/json_fields.h"
+#include "common/request_hash.h"
 
 namespace qpos::service::remittances {
 namespace {
@@ -31,10 +32,7 @@ Result<VoidRequest> parse_void_request(const json& body) {
   auto plan = parse_refund_plan(body);
   if (!plan) return plan.error();
   r.refund_plan = std::move(*plan);
-  // The content is compared with the request id in its one spelling.
-  json content = body;
-  content["requestId"] = r.request_id;
-  r.content_hash = sha256_hex(content.dump());
+  r.content_hash = body_hash_with_key(body, "requestId", r.request_id);
   return r;
 }
 

@@ -6,6 +6,7 @@
 #include "modules/sales/sale_request.h"
 #include "common/json_fields.h"
 #include "common/text.h"
+#include "common/request_hash.h"
 
 namespace qpos::service::returns {
 namespace {
@@ -76,10 +77,7 @@ Result<ReturnRequest> parse_return_request(const json& body) {
     l.unit_value_cop = *value;
     r.lines.push_back(std::move(l));
   }
-  // The content is compared with the key in its one spelling.
-  json content = body;
-  content["idempotencyKey"] = r.idempotency_key;
-  r.content_hash = sha256_hex(content.dump());
+  r.content_hash = body_hash_with_key(body, "idempotencyKey", r.idempotency_key);
   return r;
 }
 

@@ -1,5 +1,6 @@
 #include "modules/sales/sale_prices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -30,6 +31,10 @@ std::string percent_text(std::int64_t hundredths) {
   return out;
 }
 
+bool among(const std::vector<std::string>& lists, const std::string& id) {
+  return std::find(lists.begin(), lists.end(), id) != lists.end();
+}
+
 // Every unit price the lists give for the product at this quantity; a list
 // without a price for it falls back to the product's sale price.
 std::vector<std::int64_t> list_prices(sql::Db& db, const std::string& tenant_id, const json& rules,
@@ -47,12 +52,21 @@ std::vector<std::int64_t> list_prices(sql::Db& db, const std::string& tenant_id,
     s.bind(1, tenant_id).bind(2, product_id);
     if (s.step()) sale_price = s.integer(0);
   }
+  std::vector<std::string> priced;
+  std::vector<std::int64_t> priced_cop;
+  {
+    sql::Stmt s(db, "SELECT price_list_id, price_cop FROM product_prices WHERE product_id = ?1");
+    s.bind(1, product_id);
+    while (s.step()) {
+      priced.push_back(s.text(0));
+      priced_cop.push_back(s.integer(1));
+    }
+  }
   std::vector<std::int64_t> prices;
-  sql::Stmt price(db, "SELECT price_cop FROM product_prices WHERE product_id = ?1 AND price_list_id = ?2");
   for (const auto& list : lists) {
-    price.reset();
-    price.bind(1, product_id).bind(2, effective_price_list(rules, product_id, list, quantity_milli));
-    prices.push_back(price.step() ? price.integer(0) : sale_price);
+    const auto effective = effective_price_list(rules, product_id, {lists, priced}, list, quantity_milli);
+    const auto at = std::find(priced.begin(), priced.end(), effective);
+    prices.push_back(at != priced.end() ? priced_cop[static_cast<std::size_t>(at - priced.begin())] : sale_price);
   }
   if (lists.empty()) prices.push_back(sale_price);
   return prices;
@@ -60,17 +74,22 @@ std::vector<std::int64_t> list_prices(sql::Db& db, const std::string& tenant_id,
 
 }  // namespace
 
-std::string effective_price_list(const json& price_rules, const std::string& product_id,
+std::string effective_price_list(const json& price_rules, const std::string& product_id, const RuleLists& lists,
                                  const std::string& source_list_id, std::int64_t quantity_milli) {
   std::string target = source_list_id;
   std::int64_t best = -1;
   if (!price_rules.is_array()) return target;
+  // A rule joins two lists the product is sold from: a list the tenant no
+  // longer has, or one without this product's price, leaves the rule out and
+  // the chosen list (and its price) stands.
+  const auto usable = [&](const std::string& id) { return among(lists.tenant, id) && among(lists.product, id); };
+  if (!usable(source_list_id)) return target;
   for (const auto& rule : price_rules) {
     if (!rule.is_object() || rule.value("active", false) != true) continue;
     if (text_field(rule, "productId") != product_id || text_field(rule, "sourcePriceListId") != source_list_id) continue;
     auto minimum = minimum_milli(rule);
     const std::string to = text_field(rule, "targetPriceListId");
-    if (!minimum || to.empty() || *minimum > quantity_milli || *minimum <= best) continue;
+    if (!minimum || *minimum > quantity_milli || *minimum <= best || !usable(to)) continue;
     best = *minimum;
     target = to;
   }

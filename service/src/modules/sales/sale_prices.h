@@ -4,6 +4,7 @@
 // and quantity (after the invoice price rules), and discounts stay within the
 // seller's limit, unless the seller may change prices.
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,10 +24,18 @@ namespace qpos::service::sales {
 Status check_sale_prices(sql::Db& db, const std::string& tenant_id, const PricePolicy& policy,
                          const nlohmann::json& price_rules, const SaleRequest& request);
 
+// The lists a rule may join: the tenant's active price lists and the lists in
+// which the product has a price; a rule applies only between lists of both.
+struct RuleLists {
+  const std::vector<std::string>& tenant;
+  const std::vector<std::string>& product;
+};
+
 // The list that applies to `quantity_milli` of a product chosen from
-// `source_list_id`: the active rule with the highest minimum quantity not
-// above the quantity, or the source list itself.
+// `source_list_id`: the applicable active rule with the highest minimum
+// quantity not above the quantity, or the source list itself.
 std::string effective_price_list(const nlohmann::json& price_rules, const std::string& product_id,
-                                 const std::string& source_list_id, std::int64_t quantity_milli);
+                                 const RuleLists& lists, const std::string& source_list_id,
+                                 std::int64_t quantity_milli);
 
 }  // namespace qpos::service::sales

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "common/shared_cases.h"
 #include "modules/sales/sale_prices.h"
 #include "modules/sales/sale_request.h"
@@ -72,10 +76,16 @@ TEST(SaleQuantities, FollowTheSharedCases) {
 TEST(SalePriceRules, FollowTheSharedCases) {
   const json file = testing::shared_cases("price_rules");
   ASSERT_FALSE(file.at("cases").empty());
+  const auto tenant_lists = file.at("priceLists").get<std::vector<std::string>>();
+  std::map<std::string, std::vector<std::string>> product_lists;
+  for (const auto& p : file.at("products"))
+    product_lists[p.at("id").get<std::string>()] = p.at("priceLists").get<std::vector<std::string>>();
   for (const auto& c : file.at("cases")) {
     SCOPED_TRACE(c.at("name").get<std::string>());
     const auto milli = scaled_decimal(c.at("quantity"), 3, 1, 999'999'999).value();
-    EXPECT_EQ(effective_price_list(file.at("rules"), c.at("productId"), c.at("sourcePriceListId"), milli),
+    const std::string product = c.at("productId");
+    EXPECT_EQ(effective_price_list(file.at("rules"), product, {tenant_lists, product_lists.at(product)},
+                                   c.at("sourcePriceListId"), milli),
               c.at("priceListId").get<std::string>());
   }
 }

@@ -603,6 +603,26 @@ TEST_F(SalesTest, PriceRulesAndTheTeamPermissionDecideWhatACashierMayCharge) {
   EXPECT_EQ(rice_sale(4500, 2), 403) << "the public price no longer applies to two units";
   EXPECT_EQ(rice_sale(4500, 1), 200);
 
+  // Without the distributor's price for rice the rules toward that list are
+  // left out: two units keep the price of the list they were taken from, and
+  // the sale price does not stand in for the missing one.
+  const std::string wholesale =
+      id_of("SELECT id FROM price_lists WHERE tenant_id = ?1 ORDER BY position LIMIT 1 OFFSET 1");
+  rules.push_back({{"productId", rice_},
+                   {"active", true},
+                   {"sourcePriceListId", wholesale},
+                   {"targetPriceListId", distributor},
+                   {"minimumQuantity", 2}});
+  {
+    sql::Stmt s(*db_, "UPDATE tenant_settings SET invoice_price_rules = ?2 WHERE tenant_id = ?1");
+    s.bind(1, tenant_).bind(2, rules.dump()).run();
+    sql::Stmt d(*db_, "DELETE FROM product_prices WHERE product_id = ?1 AND price_list_id = ?2");
+    d.bind(1, rice_).bind(2, distributor).run();
+  }
+  EXPECT_EQ(rice_sale(4100, 2), 200) << "the wholesale price stays";
+  EXPECT_EQ(rice_sale(4500, 2), 200) << "and so does the public one";
+  EXPECT_EQ(rice_sale(3900, 2), 403) << "the distributor's old price is gone";
+
   auto permissions = json_of(pos("GET", "/v1/settings/permissions", owner, tenant_));
   EXPECT_EQ(permissions["operatorsCanChangePrices"], false) << "off for operators until management allows it";
   permissions["operatorsCanChangePrices"] = true;

@@ -12,28 +12,20 @@ std::int64_t rounded_ratio(std::int64_t a, std::int64_t b) {
   return static_cast<std::int64_t>(std::floor(static_cast<double>(a) / static_cast<double>(b) + 0.5));
 }
 
+// One figure of every line of a sale or a return, added up.
+template <class Line>
+std::int64_t sum_of(const std::vector<Line>& lines, std::int64_t Line::*figure) {
+  std::int64_t total = 0;
+  for (const auto& line : lines) total += line.*figure;
+  return total;
+}
+
 }  // namespace
 
-std::int64_t SaleRecord::cost_cop() const {
-  std::int64_t cost = 0;
-  for (const auto& l : lines) cost += l.cost_cop;
-  return cost;
-}
-std::int64_t SaleRecord::quantity_milli() const {
-  std::int64_t milli = 0;
-  for (const auto& l : lines) milli += l.quantity_milli;
-  return milli;
-}
-std::int64_t ReturnRecord::cost_cop() const {
-  std::int64_t cost = 0;
-  for (const auto& l : lines) cost += l.cost_cop;
-  return cost;
-}
-std::int64_t ReturnRecord::quantity_milli() const {
-  std::int64_t milli = 0;
-  for (const auto& l : lines) milli += l.quantity_milli;
-  return milli;
-}
+std::int64_t SaleRecord::cost_cop() const { return sum_of(lines, &SaleLineRecord::cost_cop); }
+std::int64_t SaleRecord::quantity_milli() const { return sum_of(lines, &SaleLineRecord::quantity_milli); }
+std::int64_t ReturnRecord::cost_cop() const { return sum_of(lines, &ReturnLineRecord::cost_cop); }
+std::int64_t ReturnRecord::quantity_milli() const { return sum_of(lines, &ReturnLineRecord::quantity_milli); }
 
 json margin_percent(std::int64_t profit_cop, std::int64_t base_cop) {
   if (base_cop <= 0) return nullptr;

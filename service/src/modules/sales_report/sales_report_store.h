@@ -8,6 +8,7 @@
 
 #include "common/result.h"
 #include "modules/sales_report/report_query.h"
+#include "modules/sales_report/report_records.h"
 
 namespace qpos::service {
 namespace sql {
@@ -31,6 +32,10 @@ class SalesReportStore {
   // the period, limited to the records the team permissions show the reader;
   // a 404 for an unknown branch or price list.
   virtual Result<std::string> report(const ReportReader& reader, const sales_report::ReportQuery& query) = 0;
+  // The sales and returns behind that answer, with the same checks and the
+  // same scope, for readers that need figures rather than the whole list.
+  virtual Result<sales_report::ReportRecords> records(const ReportReader& reader,
+                                                      const sales_report::ReportQuery& query) = 0;
   // {products: [{id, name, reference, stock, lowStockThreshold}]}: current stock of
   // every active product over all warehouses.
   virtual Result<nlohmann::json> stock(const std::string& tenant_id) = 0;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/money.h"
 #include "modules/sales_report/report_answer.h"
 #include "modules/sales_report/report_figures.h"
 #include "modules/sales_report/sales_report_store.h"
@@ -18,13 +19,6 @@ using sales_report::ReportQuery;
 using sql::Stmt;
 
 constexpr std::int64_t kMaxReportSales = 100'000;
-
-// Products keep their cost before VAT; a line costs it per unit sold, rounded
-// to whole pesos.
-std::int64_t line_cost(std::int64_t unit_cost_cop, std::int64_t quantity_milli) {
-  const std::int64_t product = unit_cost_cop * quantity_milli;
-  return product >= 0 ? (product + 500) / 1000 : -((-product + 500) / 1000);
-}
 
 // Records the team permissions show the reader, for a record made by
 // `user_column` in `branch_column`; ?first is "everything", ?first+1 the
@@ -98,6 +92,29 @@ std::optional<std::string> name_of(const std::unordered_map<std::string, std::st
   return it->second;
 }
 
+// The records of one kind in their order, found again by id when their lines
+// and payments are read (one statement per kind of row, whatever the number
+// of records).
+template <class Record>
+struct Indexed {
+  std::vector<Record> records;
+  std::unordered_map<std::string, std::size_t> position;
+
+  void add(Record record) {
+    position.emplace(record.id, records.size());
+    records.push_back(std::move(record));
+  }
+  // Hands each row of `rows` to `attach` with the record its first column
+  // names; rows of records not read are passed over.
+  template <class Attach>
+  void attach_rows(Stmt& rows, Attach attach) {
+    while (rows.step()) {
+      auto at = position.find(rows.text(0));
+      if (at != position.end()) attach(records[at->second], rows);
+    }
+  }
+};
+
 std::vector<SaleRecord> read_sales(sql::Db& db, const std::string& tenant, const ReportQuery& q,
                                    const ReadScope& scope, const std::unordered_map<std::string, std::string>& names) {
   Stmt s(db,
@@ -108,8 +125,7 @@ std::vector<SaleRecord> read_sales(sql::Db& db, const std::string& tenant, const
          "FROM sales s LEFT JOIN price_lists pl ON pl.tenant_id = s.tenant_id AND pl.id = s.price_list_id" +
              sales_where() + " ORDER BY s.sold_at DESC, s.number DESC");
   bind_sales(s, tenant, q, scope);
-  std::vector<SaleRecord> sales;
-  std::unordered_map<std::string, std::size_t> index;
+  Indexed<SaleRecord> sales;
   while (s.step()) {
     SaleRecord r;
     r.id = s.text(0);
@@ -136,8 +152,7 @@ std::vector<SaleRecord> read_sales(sql::Db& db, const std::string& tenant, const
     r.total_cop = s.integer(20);
     r.notes = s.text(21);
     r.price_list_id = s.text(22);
-    index.emplace(r.id, sales.size());
-    sales.push_back(std::move(r));
+    sales.add(std::move(r));
   }
 
   Stmt l(db,
@@ -147,35 +162,30 @@ std::vector<SaleRecord> read_sales(sql::Db& db, const std::string& tenant, const
          "LEFT JOIN products p ON p.tenant_id = s.tenant_id AND p.id = l.product_id" +
              sales_where() + " ORDER BY l.sale_id, l.position");
   bind_sales(l, tenant, q, scope);
-  while (l.step()) {
-    auto at = index.find(l.text(0));
-    if (at == index.end()) continue;
+  sales.attach_rows(l, [](SaleRecord& sale, const Stmt& row) {
     sales_report::SaleLineRecord line;
-    line.line_number = l.integer(1) + 1;
-    line.product_id = l.text(2);
-    line.product_name = l.text(3);
-    line.product_reference = l.text(4);
-    line.barcode = l.text(5);
-    line.quantity_milli = l.integer(6);
-    line.unit_price_cop = l.integer(7);
-    line.line_discount_cop = l.integer(8);
-    line.invoice_discount_cop = l.integer(9);
-    line.tax_cop = l.integer(10);
-    line.total_cop = l.integer(11);
-    line.cost_cop = line_cost(l.integer(12), line.quantity_milli);
-    sales[at->second].lines.push_back(std::move(line));
-  }
+    line.line_number = row.integer(1) + 1;
+    line.product_id = row.text(2);
+    line.product_name = row.text(3);
+    line.product_reference = row.text(4);
+    line.barcode = row.text(5);
+    line.quantity_milli = row.integer(6);
+    line.unit_price_cop = row.integer(7);
+    line.line_discount_cop = row.integer(8);
+    line.invoice_discount_cop = row.integer(9);
+    line.tax_cop = row.integer(10);
+    line.total_cop = row.integer(11);
+    // Products keep their cost before VAT; a line costs it per unit sold.
+    line.cost_cop = line_value_cop(line.quantity_milli, row.integer(12));
+    sale.lines.push_back(std::move(line));
+  });
 
   Stmt p(db,
          "SELECT y.sale_id, y.payment_method_name, y.amount_cop FROM sales s JOIN sale_payments y ON y.sale_id = s.id" +
              sales_where() + " ORDER BY y.sale_id, y.position");
   bind_sales(p, tenant, q, scope);
-  while (p.step()) {
-    auto at = index.find(p.text(0));
-    if (at == index.end()) continue;
-    sales[at->second].payments.push_back({p.text(1), p.integer(2)});
-  }
-  return sales;
+  sales.attach_rows(p, [](SaleRecord& sale, const Stmt& row) { sale.payments.push_back({row.text(1), row.integer(2)}); });
+  return std::move(sales.records);
 }
 
 std::vector<ReturnRecord> read_returns(sql::Db& db, const std::string& tenant, const ReportQuery& q,
@@ -187,11 +197,7 @@ std::vector<ReturnRecord> read_returns(sql::Db& db, const std::string& tenant, c
          "r.credit_note_number, r.reason, r.notes, r.subtotal_cop, r.tax_cop, r.total_cop" +
              returns_from_where() + " ORDER BY r.created_at DESC, r.number DESC");
   bind_returns(s, tenant, q, scope);
-  std::vector<ReturnRecord> returns;
-  std::unordered_map<std::string, std::size_t> index;
-  auto optional_text = [](const Stmt& st, int column) {
-    return st.is_null(column) ? std::nullopt : std::optional<std::string>(st.text(column));
-  };
+  Indexed<ReturnRecord> returns;
   while (s.step()) {
     ReturnRecord r;
     r.id = s.text(0);
@@ -200,9 +206,9 @@ std::vector<ReturnRecord> read_returns(sql::Db& db, const std::string& tenant, c
     r.branch_id = s.text(3);
     r.branch_name = s.text(4);
     r.location_name = s.text(5);
-    r.original_sale_id = optional_text(s, 6);
-    r.original_sale_number = optional_text(s, 7);
-    r.original_sale_type = optional_text(s, 8);
+    r.original_sale_id = s.optional_text(6);
+    r.original_sale_number = s.optional_text(7);
+    r.original_sale_type = s.optional_text(8);
     r.customer_name = s.text(9);
     r.customer_document_number = s.text(10);
     r.created_by_name = name_of(names, s.text(11));
@@ -212,8 +218,7 @@ std::vector<ReturnRecord> read_returns(sql::Db& db, const std::string& tenant, c
     r.subtotal_cop = s.integer(15);
     r.tax_cop = s.integer(16);
     r.total_cop = s.integer(17);
-    index.emplace(r.id, returns.size());
-    returns.push_back(std::move(r));
+    returns.add(std::move(r));
   }
 
   Stmt l(db,
@@ -224,20 +229,18 @@ std::vector<ReturnRecord> read_returns(sql::Db& db, const std::string& tenant, c
              ") r ON r.id = rl.return_id LEFT JOIN products p ON p.tenant_id = r.tenant_id AND p.id = rl.product_id "
              "ORDER BY rl.return_id, rl.position");
   bind_returns(l, tenant, q, scope);
-  while (l.step()) {
-    auto at = index.find(l.text(0));
-    if (at == index.end()) continue;
+  returns.attach_rows(l, [](ReturnRecord& ret, const Stmt& row) {
     sales_report::ReturnLineRecord line;
-    line.product_name = l.text(1);
-    line.product_reference = l.text(2);
-    line.quantity_milli = l.integer(3);
-    line.unit_value_cop = l.integer(4);
-    line.tax_cop = l.integer(5);
-    line.total_cop = l.integer(6);
-    line.cost_cop = line_cost(l.integer(7), line.quantity_milli);
-    returns[at->second].lines.push_back(std::move(line));
-  }
-  return returns;
+    line.product_name = row.text(1);
+    line.product_reference = row.text(2);
+    line.quantity_milli = row.integer(3);
+    line.unit_value_cop = row.integer(4);
+    line.tax_cop = row.integer(5);
+    line.total_cop = row.integer(6);
+    line.cost_cop = line_value_cop(line.quantity_milli, row.integer(7));
+    ret.lines.push_back(std::move(line));
+  });
+  return std::move(returns.records);
 }
 
 bool exists(sql::Db& db, const char* sql, const std::string& tenant, const std::string& id) {
@@ -257,6 +260,13 @@ class SqliteSalesReportStore final : public SalesReportStore {
   }
 
   Result<std::string> report(const ReportReader& reader, const ReportQuery& q) override {
+    auto found = records(reader, q);
+    if (!found) return found.error();
+    const json summary = sales_report::summarise(*found, reader.is_owner);
+    return sales_report::report_answer(*found, summary, reader.is_owner, reader.tenant_id, q.from, q.to);
+  }
+
+  Result<ReportRecords> records(const ReportReader& reader, const ReportQuery& q) override {
     auto db = pool_.acquire();
     sql::Transaction snapshot(*db, false);  // sales and returns of one moment
     if (!q.branch_id.empty() &&
@@ -287,8 +297,7 @@ class SqliteSalesReportStore final : public SalesReportStore {
         return !r.original_sale_id || listed.count(*r.original_sale_id) == 0;
       });
     }
-    const json summary = sales_report::summarise(records, reader.is_owner);
-    return sales_report::report_answer(records, summary, reader.is_owner, reader.tenant_id, q.from, q.to);
+    return records;
   }
 
   Result<json> stock(const std::string& tenant_id) override {

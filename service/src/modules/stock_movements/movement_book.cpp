@@ -1,7 +1,6 @@
 #include "modules/stock_movements/movement_book.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 
 #include "common/crypto.h"
@@ -33,12 +32,6 @@ std::optional<ProductSnapshot> active_product(Db& db, const std::string& tenant_
   s.bind(1, tenant_id).bind(2, id);
   if (!s.step()) return std::nullopt;
   return ProductSnapshot{s.text(0), s.text(1), s.text(2), s.integer(3)};
-}
-
-// Whole pesos of quantity × unit cost, halves away from zero.
-std::int64_t line_value(std::int64_t quantity_milli, std::int64_t unit_cost_cop) {
-  const long double exact = static_cast<long double>(quantity_milli) * unit_cost_cop / 1000.0L;
-  return static_cast<std::int64_t>(std::llround(exact));
 }
 
 }  // namespace
@@ -103,7 +96,7 @@ Result<std::string> record_movement(Db& db, const MovementInput& in) {
     line.reset();
     line.bind(1, id).bind(2, ++number).bind(3, l.product_id).bind(4, product->name).bind(5, product->reference);
     line.bind(6, product->barcode).bind(7, l.quantity_milli).bind(8, unit_cost);
-    line.bind(9, line_value(l.quantity_milli, unit_cost)).bind(10, after - delta).bind(11, after);
+    line.bind(9, line_value_cop(l.quantity_milli, unit_cost)).bind(10, after - delta).bind(11, after);
     line.bind_optional(12, entry ? l.lot : std::nullopt).bind_optional(13, entry ? l.expires_on : std::nullopt);
     line.run();
   }

@@ -2,23 +2,15 @@
 
 #include <set>
 
-#include "common/crypto.h"
 #include "common/dates.h"
 #include "common/text.h"
+#include "common/request_hash.h"
 #include "modules/portfolio/portfolio_common.h"
 #include "modules/purchasing/purchase_math.h"
 
 namespace qpos::service::supplier_accounts {
 namespace {
 using nlohmann::json;
-
-// The key says which attempt this is, not what it asks for: it stays out of
-// the fingerprint, so one key with other content is told apart.
-std::string fingerprint_of(const json& body) {
-  json copy = body;
-  copy.erase("idempotencyKey");
-  return sha256_hex(copy.dump());
-}
 
 std::string text_field(const json& body, const char* name) {
   auto it = body.find(name);
@@ -51,7 +43,7 @@ Result<PaymentRequest> parse_payment_request(const json& body, const std::string
   PaymentRequest r;
   r.idempotency_key = text_field(body, "idempotencyKey");
   if (!key_ok(r.idempotency_key)) return failure(400, "Falta la clave de idempotencia del pago.");
-  r.fingerprint = fingerprint_of(body);
+  r.fingerprint = body_hash_without_key(body, "idempotencyKey");
   r.supplier_id = text_field(body, "supplierId");
   if (r.supplier_id.empty()) return failure(400, "Elige el proveedor del pago.");
   r.payment_method_id = text_field(body, "paymentMethodId");
@@ -86,7 +78,7 @@ Result<ReturnRequest> parse_return_request(const json& body, const std::string& 
   ReturnRequest r;
   r.idempotency_key = text_field(body, "idempotencyKey");
   if (!key_ok(r.idempotency_key)) return failure(400, "Falta la clave de idempotencia de la devolución.");
-  r.fingerprint = fingerprint_of(body);
+  r.fingerprint = body_hash_without_key(body, "idempotencyKey");
   r.purchase_id = text_field(body, "purchaseId");
   if (r.purchase_id.empty()) return failure(400, "Elige la compra original.");
   r.reason = text_field(body, "reason");

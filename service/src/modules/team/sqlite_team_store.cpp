@@ -4,6 +4,7 @@
 
 #include "common/clock.h"
 #include "common/crypto.h"
+#include "modules/team/team_access.h"
 #include "modules/team/team_store.h"
 #include "store/db.h"
 #include "store/user_identity.h"
@@ -33,6 +34,19 @@ OperatorRecord operator_row(const Stmt& s) {
   if (r.display_name.empty()) r.display_name = fallback_name(r.username, r.email);
   return r;
 }
+
+}  // namespace
+
+void team::write_display_name(Db& db, const std::string& tenant_id, const std::string& user_id,
+                              const std::string& display_name) {
+  Stmt s(db,
+         "INSERT INTO team_member_profiles (tenant_id, user_id, display_name, updated_at) "
+         "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (tenant_id, user_id) DO UPDATE SET "
+         "display_name = excluded.display_name, updated_at = excluded.updated_at");
+  s.bind(1, tenant_id).bind(2, user_id).bind(3, display_name).bind(4, rfc3339_now()).run();
+}
+
+namespace {
 
 class SqliteTeamStore final : public TeamStore {
  public:
@@ -179,31 +193,17 @@ class SqliteTeamStore final : public TeamStore {
 
   static void write_display_name(Db& db, const std::string& tenant_id, const std::string& user_id,
                                  const std::string& display_name) {
-    Stmt s(db,
-           "INSERT INTO team_member_profiles (tenant_id, user_id, display_name, updated_at) "
-           "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (tenant_id, user_id) DO UPDATE SET "
-           "display_name = excluded.display_name, updated_at = excluded.updated_at");
-    s.bind(1, tenant_id).bind(2, user_id).bind(3, display_name).bind(4, rfc3339_now()).run();
+    team::write_display_name(db, tenant_id, user_id, display_name);
   }
 
   static ReportPermissions read_permissions(Db& db, const std::string& tenant_id) {
     ReportPermissions p;
-    Stmt s(db,
-           "SELECT operators_can_view_team_sales, operators_can_view_other_branches "
-           "FROM team_report_permissions WHERE tenant_id = ?1");
-    s.bind(1, tenant_id);
-    if (s.step()) {
-      p.operators_can_view_team_sales = s.integer(0) != 0;
-      p.operators_can_view_other_branches = s.integer(1) != 0;
-    }
-    Stmt prices(db,
-                "SELECT operators_can_change_prices, operators_max_discount_hundredths FROM team_price_permissions "
-                "WHERE tenant_id = ?1");
-    prices.bind(1, tenant_id);
-    if (prices.step()) {
-      p.operators_can_change_prices = prices.integer(0) != 0;
-      p.operators_max_discount_hundredths = prices.integer(1);
-    }
+    const SavedReportPermissions reports = saved_report_permissions(db, tenant_id);
+    p.operators_can_view_team_sales = reports.team_sales;
+    p.operators_can_view_other_branches = reports.other_branches;
+    const SavedPricePermissions prices = saved_price_permissions(db, tenant_id);
+    p.operators_can_change_prices = prices.change_prices;
+    p.operators_max_discount_hundredths = prices.max_discount_hundredths;
     // Assignments of people who left the team or of removed branches no longer count.
     Stmt b(db,
            "SELECT r.user_id, r.branch_id FROM team_report_branches r "

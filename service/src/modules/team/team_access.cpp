@@ -27,6 +27,32 @@ bool default_visible(const std::string& key) {
 
 }  // namespace
 
+SavedReportPermissions saved_report_permissions(sql::Db& db, const std::string& tenant_id) {
+  SavedReportPermissions saved;
+  Stmt s(db,
+         "SELECT operators_can_view_team_sales, operators_can_view_other_branches FROM team_report_permissions "
+         "WHERE tenant_id = ?1");
+  s.bind(1, tenant_id);
+  if (s.step()) {
+    saved.team_sales = s.integer(0) != 0;
+    saved.other_branches = s.integer(1) != 0;
+  }
+  return saved;
+}
+
+SavedPricePermissions saved_price_permissions(sql::Db& db, const std::string& tenant_id) {
+  SavedPricePermissions saved;
+  Stmt s(db,
+         "SELECT operators_can_change_prices, operators_max_discount_hundredths FROM team_price_permissions "
+         "WHERE tenant_id = ?1");
+  s.bind(1, tenant_id);
+  if (s.step()) {
+    saved.change_prices = s.integer(0) != 0;
+    saved.max_discount_hundredths = s.integer(1);
+  }
+  return saved;
+}
+
 bool manages_tenant(sql::Db& db, const std::string& tenant_id, const std::string& user_id) {
   return is_owner(db, tenant_id, user_id);
 }
@@ -59,11 +85,7 @@ std::string module_visible_sql(const std::string& tenant_column, const std::stri
 WorkBranches work_branches(sql::Db& db, const std::string& tenant_id, const std::string& user_id) {
   WorkBranches out;
   if (is_owner(db, tenant_id, user_id)) return out;
-  {
-    Stmt p(db, "SELECT operators_can_view_other_branches FROM team_report_permissions WHERE tenant_id = ?1");
-    p.bind(1, tenant_id);
-    if (p.step() && p.integer(0) != 0) return out;
-  }
+  if (saved_report_permissions(db, tenant_id).other_branches) return out;
   Stmt b(db, "SELECT branch_id FROM team_report_branches WHERE tenant_id = ?1 AND user_id = ?2");
   b.bind(1, tenant_id).bind(2, user_id);
   while (b.step()) out.ids.insert(b.text(0));
@@ -84,16 +106,8 @@ std::string work_branch_sql(const std::string& tenant_column, const std::string&
 PricePolicy price_policy(sql::Db& db, const std::string& tenant_id, const std::string& user_id) {
   if (is_owner(db, tenant_id, user_id)) return {true, 10000};
   PricePolicy p = sql::cached<PricePolicy>(db, "price_policy:" + tenant_id, {"team_price_permissions"}, [&] {
-    PricePolicy read{false, kDefaultOperatorDiscountHundredths};
-    Stmt s(db,
-           "SELECT operators_can_change_prices, operators_max_discount_hundredths FROM team_price_permissions "
-           "WHERE tenant_id = ?1");
-    s.bind(1, tenant_id);
-    if (s.step()) {
-      read.may_change_prices = s.integer(0) != 0;
-      read.max_discount_hundredths = s.integer(1);
-    }
-    return read;
+    const SavedPricePermissions saved = saved_price_permissions(db, tenant_id);
+    return PricePolicy{saved.change_prices, saved.max_discount_hundredths};
   });
   if (p.may_change_prices) p.max_discount_hundredths = 10000;
   return p;
@@ -104,19 +118,9 @@ ReadScope read_scope(sql::Db& db, const std::string& tenant_id, const std::strin
   if (is_owner(db, tenant_id, user_id)) return scope;
   scope.everything = false;
   scope.own_user_id = user_id;
-  bool team = false, other_branches = false;
-  {
-    Stmt s(db,
-           "SELECT operators_can_view_team_sales, operators_can_view_other_branches FROM team_report_permissions "
-           "WHERE tenant_id = ?1");
-    s.bind(1, tenant_id);
-    if (s.step()) {
-      team = s.integer(0) != 0;
-      other_branches = s.integer(1) != 0;
-    }
-  }
-  if (!team) return scope;
-  if (other_branches) {
+  const SavedReportPermissions saved = saved_report_permissions(db, tenant_id);
+  if (!saved.team_sales) return scope;
+  if (saved.other_branches) {
     scope.everything = true;
     return scope;
   }

@@ -12,6 +12,22 @@ namespace sql {
 class Db;
 }
 
+// Default discount limit of operators: 10 %.
+inline constexpr std::int64_t kDefaultOperatorDiscountHundredths = 1000;
+
+// The team permissions management saved for the tenant's operators, each
+// table read in one place; the defaults until management saves.
+struct SavedReportPermissions {
+  bool team_sales = false;      // operators read the sales of their branches' team
+  bool other_branches = false;  // ... and of every branch
+};
+SavedReportPermissions saved_report_permissions(sql::Db& db, const std::string& tenant_id);
+struct SavedPricePermissions {
+  bool change_prices = false;
+  std::int64_t max_discount_hundredths = kDefaultOperatorDiscountHundredths;
+};
+SavedPricePermissions saved_price_permissions(sql::Db& db, const std::string& tenant_id);
+
 struct PricePolicy {
   bool may_change_prices = false;           // any unit price, any discount
   std::int64_t max_discount_hundredths = 0;  // otherwise: list prices, discounts up to this
@@ -73,8 +89,5 @@ WorkBranches work_branches(sql::Db& db, const std::string& tenant_id, const std:
 // The SQL condition, for user ?1, that branch `branch_column` of tenant
 // `tenant_column` is one the user works in (the rule of work_branches).
 std::string work_branch_sql(const std::string& tenant_column, const std::string& branch_column);
-
-// Default discount limit of operators: 10 %.
-inline constexpr std::int64_t kDefaultOperatorDiscountHundredths = 1000;
 
 }  // namespace qpos::service

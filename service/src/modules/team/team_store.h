@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "common/result.h"
+#include "modules/team/team_access.h"
 #include "store/records.h"
 
 namespace qpos::service {
 
 namespace sql {
+class Db;
 class Pool;
 }
 
@@ -23,7 +25,7 @@ struct ReportPermissions {
   // Whether operators may sell at prices other than the lists', and how far
   // their discounts may go otherwise (hundredths of a percent).
   bool operators_can_change_prices = false;
-  std::int64_t operators_max_discount_hundredths = 1000;
+  std::int64_t operators_max_discount_hundredths = kDefaultOperatorDiscountHundredths;
   // {user id, branch id}: what each operator may consult when other branches are hidden.
   std::vector<std::pair<std::string, std::string>> branches;
 };
@@ -68,5 +70,11 @@ class TeamStore {
 };
 
 std::shared_ptr<TeamStore> make_sqlite_team_store(sql::Pool& pool);
+
+namespace team {
+// The name a member is shown by in the tenant, inside the caller's transaction.
+void write_display_name(sql::Db& db, const std::string& tenant_id, const std::string& user_id,
+                        const std::string& display_name);
+}  // namespace team
 
 }  // namespace qpos::service

@@ -7,7 +7,9 @@
 //   offline_store/offline_store.h  this file: OfflineStore and the shared rules
 //   offline_store/records.h        records crossing the command boundary, with
 //                                  decode_<Record> and to_json / to_ordered_json
-//   offline_store/result.h         Result<T>, Status, Error, fail()
+//
+// Its answers are qpos::Result<T> and qpos::Status (qpos/result.h, shared
+// with the updater and the service), the error side a qpos::Error text.
 //
 // Every operation answers with its result or one error text; nothing throws
 // out of the store except std::bad_alloc. An OfflineStore is not safe for
@@ -27,7 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "offline_store/records.h"
-#include "offline_store/result.h"
+#include "qpos/result.h"
 
 namespace qpos::offline_store {
 

@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "offline_store/result.h"
+#include "qpos/result.h"
 
 namespace qpos::offline_store {
 

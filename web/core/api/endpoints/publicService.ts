@@ -41,3 +41,24 @@ export async function usernameLogin(username: string, password: string): Promise
   }
   return { accessToken: tokens.accessToken, refreshToken: tokens.refreshToken };
 }
+
+export const SETUP_CREATION_FAILED = "No pudimos crear el tenant. Intenta nuevamente.";
+
+// Creating a business from the setup wizard: no session exists yet. Answers
+// the service's body as it came (the wizard checks its shape); a refusal
+// rejects with the service's message, a lost connection with ApiNetworkError.
+export async function createSetupTenant(request: unknown): Promise<unknown> {
+  const response = await sendToService(posApiUrl("/v1/setup/tenants"), {
+    method: "POST",
+    headers: { ...JSON_HEADERS },
+    body: JSON.stringify(request),
+  });
+  let body: unknown;
+  try {
+    body = await response.json();
+  } catch {
+    body = undefined;
+  }
+  if (!response.ok) throw new ApiResponseError(serviceErrorMessage(body) ?? SETUP_CREATION_FAILED, response.status);
+  return body;
+}

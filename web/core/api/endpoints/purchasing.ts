@@ -1,4 +1,5 @@
 import { invalidateInventoryBootstrap } from "../bootstrapMemo";
+import type { PaymentRole } from "../counterRoles";
 import { financialIntentFor } from "../financialIntent";
 import { apiRequest, jsonInit, withQuery } from "../request";
 import { broadcastTenantDataChange } from "../tenantDataChange";
@@ -37,6 +38,8 @@ export interface PurchasingPaymentMethod {
   isDefault: boolean;
   /** How a supplier is paid with it, as the service decides from the method. */
   kind: "cash" | "transfer" | "other";
+  /** What the method is to the counter (absent from an older service). */
+  role?: PaymentRole;
 }
 
 export interface PurchaseLine {

@@ -1,6 +1,7 @@
 // Electronic-invoicing activation in the browser against the local service: the
-// owner uploads a resolution as a PDF and as a picture, the service reads both
-// on this machine, and the numbering step takes the fields and is saved.
+// owner uploads a resolution as a PDF and as a picture, the page reads both
+// on this machine (pdf.js, Spanish OCR), and the numbering step takes the
+// fields and is saved.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
@@ -41,6 +42,18 @@ describe("electronic-invoicing activation", () => {
     const first = await resolutionFiles("FE", "18764000001234");
     const second = await resolutionFiles("FV", "18764000005678");
     const { context, page } = await counter.launch();
+    // Every file the readers load comes from the app's own origin, their
+    // workers included; nothing is fetched from anywhere else.
+    const appOrigin = new URL(counter.url).origin;
+    const foreign = [];
+    const readerFiles = new Set();
+    context.on("request", (request) => {
+      const url = new URL(request.url());
+      if (!["http:", "https:", "ws:", "wss:"].includes(url.protocol)) return;
+      if (url.origin !== appOrigin) foreign.push(request.url());
+      const reader = /\/assets\/readers-[0-9a-f]+\/(.+)$/.exec(url.pathname);
+      if (reader) readerFiles.add(reader[1]);
+    });
     await signIn(page, "dueno");
     await waitForShell(page);
     await page.getByRole("button", { name: "Configuración", exact: true }).click();
@@ -56,7 +69,10 @@ describe("electronic-invoicing activation", () => {
     await section.getByText("FE · Resolución 18764000001234 · 1–5000").waitFor();
     await upload.setInputFiles(first.pdf);
     await section.getByText("Esta resolución ya está guardada para este tenant.").waitFor();
+    await section.getByRole("list", { name: "Resoluciones guardadas" }).scrollIntoViewIfNeeded();
     await screenshot(page, "dian-documents-1440x900");
+    assert.deepEqual(foreign, []);
+    assert.ok(readerFiles.has("ocr/spa.traineddata") && readerFiles.has("ocr/worker.min.js"), [...readerFiles].join(", "));
 
     await section.getByRole("button", { name: "5. Numeración" }).click();
     await section.getByText("Datos tomados de foto resolución FV.png. Revísalos y escribe únicamente la primera factura en Quarvel.").waitFor();

@@ -5,22 +5,11 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { screenshot } from "../../lib/browser.mjs";
-import { sidebar, signIn, useCounter, waitForShell } from "../../lib/counterHarness.mjs";
+import { useCounter } from "../../lib/counterHarness.mjs";
+import { openInManager, readService, sellRemittance } from "./remittanceFixture.mjs";
 
 const counter = useCounter();
 const PRODUCT = "Café molido 250 g";
-
-// Reads the service with the page's own session.
-function readService(page, paths) {
-  return page.evaluate(async (list) => {
-    const tokenKey = Object.keys(localStorage).find((k) => /^sb-.*-auth-token$/.test(k));
-    const tenantKey = Object.keys(sessionStorage).find((k) => k.startsWith("quarvel-pos:v1:tenant:"));
-    const headers = { Authorization: `Bearer ${JSON.parse(localStorage.getItem(tokenKey)).access_token}`, "x-tenant-id": sessionStorage.getItem(tenantKey) };
-    const out = [];
-    for (const path of list) out.push(await (await fetch(path, { headers })).json());
-    return out;
-  }, paths);
-}
 
 async function stockOf(page, locationId) {
   const [inventory] = await readService(page, ["/v1/inventory/bootstrap"]);
@@ -33,34 +22,14 @@ describe("remittance corrections", () => {
     const size = `${viewport.width}x${viewport.height}`;
     it(`corrects a remittance's quantity and payment at ${size}`, async () => {
       const { context, page } = await counter.launch(viewport);
-      await signIn(page, "dueno");
-      await waitForShell(page);
-      const search = page.getByRole("textbox", { name: "Buscar producto" });
-      const gate = page.getByRole("button", { name: "Continuar por ahora" });
-      await search.or(gate).first().waitFor({ timeout: 20_000 });
-      if (await gate.isVisible()) await gate.click();
-      await search.fill(PRODUCT);
-      await page.getByRole("option").filter({ hasText: PRODUCT }).getByRole("button").click();
-      await page.getByRole("button", { name: "Agregar" }).click();
-      await page.keyboard.press("F2");
-      const payment = page.getByRole("dialog", { name: "Verifica los datos de la factura" });
-      await payment.waitFor();
-      await payment.getByText("Otro medio").click();
-      await payment.getByRole("button", { name: "Guardar venta y preparar · F2" }).click();
-      const document = page.getByRole("dialog", { name: "Remisión" });
-      await document.waitFor({ timeout: 15_000 });
-      const number = (await document.locator(".sale-document__number").textContent()).trim();
-      await document.getByRole("button", { name: "Cerrar" }).click();
-      await payment.getByRole("button", { name: "Volver" }).click();
+      const number = await sellRemittance(page, PRODUCT);
 
       const [found] = await readService(page, [`/v1/sales?limit=1&number=${encodeURIComponent(number)}`]);
       const sold = found.sales[0];
       const unit = sold.lines[0].unitPriceCop;
       const before = await stockOf(page, sold.locationId);
 
-      await sidebar(page).getByRole("button", { name: "Gestionar facturas", exact: true }).click();
-      await page.getByRole("textbox", { name: "Número de factura o remisión" }).fill(number);
-      await page.getByRole("button", { name: "Buscar", exact: true }).click();
+      await openInManager(page, number);
       const quantity = page.getByRole("spinbutton", { name: "Cantidad del producto 1" });
       await quantity.fill("2");
       const pesos = (n) => `$ ${new Intl.NumberFormat("es-CO").format(n)}`;

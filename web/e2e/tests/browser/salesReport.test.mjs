@@ -6,6 +6,7 @@ import { readFileSync } from "node:fs";
 import { describe, it } from "node:test";
 import { screenshot } from "../../lib/browser.mjs";
 import { sidebar, signIn, useCounter, waitForShell } from "../../lib/counterHarness.mjs";
+import { saveRemittance } from "./remittanceFixture.mjs";
 
 const counter = useCounter();
 
@@ -34,13 +35,7 @@ async function sell(page, product, quantity) {
   await page.keyboard.press("F2");
   const payment = page.getByRole("dialog", { name: "Verifica los datos de la factura" });
   await payment.waitFor();
-  await payment.getByRole("button", { name: "Guardar venta y preparar · F2" }).click();
-  const document = page.getByRole("dialog", { name: "Remisión" });
-  await document.waitFor({ timeout: 15_000 });
-  const number = (await document.locator(".sale-document__number").textContent()).trim();
-  await document.getByRole("button", { name: "Cerrar" }).click();
-  await payment.getByRole("button", { name: "Volver" }).click();
-  return number;
+  return saveRemittance(page, payment);
 }
 
 async function returnOne(page, sold, product) {

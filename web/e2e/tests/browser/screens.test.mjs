@@ -71,9 +71,9 @@ describe("screens at the counter's sizes", () => {
     it(`shows the offline, setup and waiting screens at ${size}`, async () => {
       const { context, page } = await counter.newPage(viewport);
       await page.goto("/setup");
-      await page.getByRole("heading", { name: "La creación de negocios todavía no está disponible" }).waitFor();
+      await page.getByRole("heading", { name: "Crea los accesos de tu tenant" }).waitFor();
       assert.equal(await page.evaluate(() => document.body.classList.contains("tenant-setup-route")), true);
-      await screenshot(page, `setup-pending-${size}`);
+      await screenshot(page, `setup-${size}`);
       await page.goto("/");
       await page.getByRole("heading", { name: "Abre tu caja" }).waitFor();
       // A browser that reports itself offline from the start of the page.

@@ -5,22 +5,18 @@
 // sale), and the cashier finds it in the review with the service's text and
 // gives it up. Lines to the test outside: "SELL_ELSEWHERE" (answered "SOLD")
 // and "NEED_NETWORK" (answered "NETWORK_UP"); the last line is "RESULT " + JSON.
-import { createInterface } from "node:readline";
-import { DesktopSession, waitFor } from "../../lib/webdriver.mjs";
-import { startServiceRelay } from "../../lib/relay.mjs";
+import { waitFor } from "../../lib/webdriver.mjs";
 import { SCREEN_SIZES, button, click, closeRegisterOffline, openRegisterOffline, openTask, unlockOffline, waitForSync } from "./counterPage.mjs";
-import { READ_SESSION } from "./offlineDayKit.mjs";
+import { READ_SESSION, ask, networkBack, phaseFailure, runPhase, startShell } from "./shellKit.mjs";
 
 const REVIEW_DIALOG = '[role="dialog"][aria-labelledby="sync-review-title"]';
 const REFUSED_CLOSE_TEXT = "Explica la diferencia del cierre (mínimo 4 caracteres).";
 
-const lines = createInterface({ input: process.stdin });
-const nextLine = () => new Promise((resolve) => lines.once("line", resolve));
 
-async function main() {
+runPhase(async () => {
   const result = {};
   let relay = null;
-  const session = await DesktopSession.start({ binary: process.env.QPOS_DESKTOP_BIN, env: process.env });
+  const session = await startShell();
   try {
     await unlockOffline(session, "dueno", "demo1234");
     await waitForSync(session, "Sincronización: Sin conexión. Todo guardado");
@@ -32,15 +28,12 @@ async function main() {
       return text.includes("Buscar producto") && !text.includes("Continuar por ahora");
     }, 30_000);
 
-    console.log("SELL_ELSEWHERE");
-    if ((await nextLine()) !== "SOLD") throw new Error("the other counter's sale was not made");
+    await ask("SELL_ELSEWHERE", "SOLD", "the other counter's sale was not made");
     // This counter does not know of that sale: its drawer holds the opening.
     await closeRegisterOffline(session, { bills: [["$50 mil", 2]], expectedText: "$ 100.000" });
     await waitForSync(session, "Sincronización: Sin conexión. 2 operaciones pendientes");
 
-    relay = await startServiceRelay({ port: Number(process.env.QPOS_SERVICE_PORT), socketPath: process.env.QPOS_SERVICE_SOCKET });
-    console.log("NEED_NETWORK");
-    if ((await nextLine()) !== "NETWORK_UP") throw new Error("the network did not come back");
+    relay = await networkBack();
     await waitForSync(session, "Sincronización: Requiere atención. 1 operación por revisar", 90_000);
 
     await click(session, "Revisar operaciones (1)");
@@ -73,20 +66,9 @@ async function main() {
     result.session = await session.script(READ_SESSION);
     await relay.close();
   } catch (error) {
-    await session.screenshot("desktop-conflict-review-failure").catch(() => undefined);
-    const text = await session.pageText().catch(() => "");
-    const pushes = relay ? `\n--- pushes ---\n${JSON.stringify(relay.pushes)}` : "";
-    throw new Error(`${error.message}${pushes}\n--- page ---\n${text}`);
+    throw await phaseFailure(error, { sessions: [session], relay, shot: "desktop-conflict-review-failure" });
   } finally {
     await session.close().catch(() => undefined);
   }
-  console.log(`RESULT ${JSON.stringify(result)}`);
-}
-
-main().then(
-  () => process.exit(0),
-  (error) => {
-    console.error(error.stack ?? String(error));
-    process.exit(1);
-  },
-);
+  return result;
+});

@@ -1,6 +1,8 @@
 // Resolution documents in the real desktop shell: a PDF and a PNG resolution
-// are uploaded through its web view under the shell's security policy, the
-// local service reads them, and the numbering step takes the fields and saves.
+// are uploaded through its web view and read by the page itself (pdf.js and
+// Spanish OCR, their workers and WebAssembly) under the shell's security
+// policy, which must refuse nothing; the numbering step takes the fields and
+// saves.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -78,6 +80,10 @@ describe("desktop shell: resolution documents", { skip }, () => {
       await session.type('input[autocomplete="current-password"]', "demo1234");
       await session.click('button[type="submit"]');
       await waitFor("the shell", () => session.script("return !!document.querySelector('nav[aria-label=\"Módulos del punto de venta\"]');"), 30_000);
+      // Whatever the policy refuses in the page is reported here.
+      await session.script(
+        "window.__refused = []; document.addEventListener('securitypolicyviolation', (e) => window.__refused.push(e.violatedDirective + ' ' + e.blockedURI)); return true;",
+      );
       await click(session, "Configuración");
       await click(session, "Abrir o cerrar configuración: Activación DIAN");
       await click(session, "3. Datos seguros");
@@ -88,7 +94,12 @@ describe("desktop shell: resolution documents", { skip }, () => {
       await session.waitForText("Resolución guardada. Quarvel leyó los datos para autocompletar la numeración.", 60_000);
       await choose("Resolución FD foto.png", "image/png", "resolucion.png");
       await waitFor("both documents read", async () => ((await textOf(session)).match(/FD · Resolución 18764000009012 · 1–9000/g) ?? []).length === 2, 90_000);
+      await session.script("document.querySelector('ul[aria-label=\"Resoluciones guardadas\"]').scrollIntoView({ block: 'center' }); return true;");
       await session.screenshot("desktop-dian-documents-1440x900");
+      assert.deepEqual(await session.script("return window.__refused;"), []);
+      // pdf.js falls back to parsing in the page when its worker cannot start;
+      // that fallback leaves its handler on the page's global object.
+      assert.equal(await session.script("return typeof globalThis.pdfjsWorker;"), "undefined", "the PDF was parsed in pdf.js's own worker");
 
       await click(session, "5. Numeración");
       await session.waitForText("Revísalos y escribe únicamente la primera factura en Quarvel.", 20_000);

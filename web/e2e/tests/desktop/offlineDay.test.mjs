@@ -11,17 +11,9 @@
 // payment and the shift once, the stock moved once per operation and the
 // drawer's cash as the day made it.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { after, before, describe, it } from "node:test";
-import { bridgePortToSocket } from "../../lib/relay.mjs";
-import { startService } from "../../lib/service.mjs";
-import { startXvfb } from "../../lib/xvfb.mjs";
-import { interfaceForFreePort } from "../../lib/buildWeb.mjs";
-import { desktopBinary, desktopEnv, missingForDesktop, serviceBinary } from "./desktopEnv.mjs";
+import { describe, it } from "node:test";
 import { SHELL_NAV, authoriseInitialBalance, button, click } from "./counterPage.mjs";
-import { cashFigures, counterFigures, portfolioFigures, runOfflinePhase, signInOnline } from "./offlineDayKit.mjs";
+import { cashFigures, counterFigures, offlineDayRig, offlineDaySkip, portfolioFigures, runOfflinePhase } from "./offlineDayKit.mjs";
 
 const RICE = "Arroz blanco 1 kg";
 const OIL = "Aceite de girasol 1 L";
@@ -34,38 +26,10 @@ async function openCartera(session) {
   await button(session, `Cobrar SI-1 de ${MARIA}`);
 }
 
-const reasons = missingForDesktop(["Xvfb", "WebKitWebDriver", "unshare", "nsenter", "ip", "sqlite3"]);
-
-// On CI a missing piece is a broken build, not a reason to skip.
-const skip = reasons.length > 0 && !process.env.CI ? `needs ${reasons.join("; ")}` : false;
-
-describe("desktop shell: a day without network at the counter", { skip }, () => {
-  let xvfb;
-  let web;
-  let service;
-  let bridge;
-  let dataHome;
-  let socketPath;
+describe("desktop shell: a day without network at the counter", { skip: offlineDaySkip }, () => {
+  const rig = offlineDayRig("offline-day");
   let online;
   let before_;
-
-  before(async () => {
-    assert.deepEqual(reasons, [], `missing: ${reasons.join("; ")}`);
-    xvfb = await startXvfb();
-    web = await interfaceForFreePort();
-    service = await startService({ binary: serviceBinary, port: web.port });
-    dataHome = mkdtempSync(path.join(os.tmpdir(), "qpos-e2e-offline-day-"));
-    socketPath = path.join(dataHome, "service.sock");
-    bridge = await bridgePortToSocket(socketPath, web.port);
-  });
-
-  after(async () => {
-    await bridge?.close();
-    await service?.stop();
-    web?.remove();
-    await xvfb?.stop();
-    if (dataHome) rmSync(dataHome, { recursive: true, force: true });
-  });
 
   it("signs in online: the grant and the sale screen's data reach the store", async () => {
     // While online: the branch's initial balance is authorised (the register
@@ -75,19 +39,13 @@ describe("desktop shell: a day without network at the counter", { skip }, () => 
       await session.waitForText("Conteo de apertura", 10_000);
       await openCartera(session);
     };
-    online = await signInOnline({ display: xvfb.display, dataHome, webEnv: web.desktopEnv, identifier: "dueno", shot: "desktop-offline-day-online", whileOnline });
-    before_ = { ...(await counterFigures(service.url, online, [RICE, OIL, COFFEE])), portfolio: await portfolioFigures(service.url, online, MARIA) };
+    online = await rig.signIn("dueno", { shot: "desktop-offline-day-online", whileOnline });
+    before_ = { ...(await counterFigures(rig.service.url, online, [RICE, OIL, COFFEE])), portfolio: await portfolioFigures(rig.service.url, online, MARIA) };
   });
 
   it("sells offline, survives a kill, and syncs by itself when the network returns, each sale once", async () => {
     assert.ok(online, "the online phase ran");
-    const result = await runOfflinePhase("offlineDayPhase.mjs", {
-      ...desktopEnv(xvfb.display, dataHome),
-      ...web.desktopEnv,
-      QPOS_DESKTOP_BIN: desktopBinary,
-      QPOS_SERVICE_SOCKET: socketPath,
-      QPOS_SERVICE_PORT: String(web.port),
-    });
+    const result = await runOfflinePhase("offlineDayPhase.mjs", rig.phaseEnv());
 
     // Offline, the search sells from the stock as the queue leaves it.
     assert.deepEqual(result.riceShown, [before_.stock[RICE], before_.stock[RICE] - 2, before_.stock[RICE] - 1]);
@@ -100,7 +58,7 @@ describe("desktop shell: a day without network at the counter", { skip }, () => 
     const retried = later.flatMap((push) => push.results.map((r) => r.status));
     assert.deepEqual(retried, Array(8).fill("duplicate"));
 
-    const after_ = await counterFigures(service.url, result.session, [RICE, OIL, COFFEE]);
+    const after_ = await counterFigures(rig.service.url, result.session, [RICE, OIL, COFFEE]);
     const known = new Set(before_.sales.map((s) => s.id));
     const added = after_.sales.filter((s) => !known.has(s.id));
     assert.deepEqual(added.map((s) => s.totalCop).sort((a, b) => a - b), [9000, 11500, 12900]);
@@ -115,7 +73,7 @@ describe("desktop shell: a day without network at the counter", { skip }, () => 
 
     // The shift opened and closed offline, as the service counts it: the
     // three sales and the collection once each, the drawer's cash as expected.
-    const cash = await cashFigures(service.url, result.session);
+    const cash = await cashFigures(rig.service.url, result.session);
     assert.equal(cash.state, "closed");
     assert.equal(cash.session.openingCountedCop, 100000);
     assert.equal(cash.session.responsibleName, "Laura Gómez");
@@ -130,7 +88,7 @@ describe("desktop shell: a day without network at the counter", { skip }, () => 
     assert.equal(cash.session.closingDifferenceCop, 0);
 
     // The payment once, oldest invoice first.
-    const portfolio = await portfolioFigures(service.url, result.session, MARIA);
+    const portfolio = await portfolioFigures(rig.service.url, result.session, MARIA);
     assert.equal(portfolio.payments.length - before_.portfolio.payments.length, 1);
     assert.equal(portfolio.balanceCop, before_.portfolio.balanceCop - 36000);
     assert.equal(portfolio.invoices["SI-1"], before_.portfolio.invoices["SI-1"] - 36000);

@@ -1,37 +1,74 @@
-// Pieces shared by the desktop tests of a day without network: the online
-// sign-in that leaves a grant and the sale screen's data on the device, the
-// service's own figures, and an offline phase run inside a network namespace
-// whose network is given back on request.
+// Pieces shared by the desktop tests of a day without network: the rig each
+// one starts (display, interface build, service and the socket the shell
+// reaches it by), the online sign-in that leaves a grant and the sale
+// screen's data on the device, the service's own figures, and an offline
+// phase run inside a network namespace whose network is given back on
+// request. What drives a shell, inside a phase or out, is in shellKit.mjs.
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
-import { existsSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
+import { after, before } from "node:test";
 import { e2eDir } from "../../lib/binaries.mjs";
+import { interfaceForFreePort } from "../../lib/buildWeb.mjs";
 import { plugNetworkInto } from "../../lib/netns.mjs";
+import { bridgePortToSocket } from "../../lib/relay.mjs";
+import { startService } from "../../lib/service.mjs";
 import { DesktopSession, waitFor } from "../../lib/webdriver.mjs";
-import { SHELL_NAV, saleScreen } from "./counterPage.mjs";
-import { desktopBinary, desktopEnv, storeFile } from "./desktopEnv.mjs";
+import { startXvfb } from "../../lib/xvfb.mjs";
+import { saleScreen } from "./counterPage.mjs";
+import { desktopBinary, desktopEnv, missingForDesktop, serviceBinary } from "./desktopEnv.mjs";
+import { READ_SESSION, signInThroughForm, storeQuery } from "./shellKit.mjs";
 
-export function storeQuery(dataHome, sql) {
-  const file = storeFile(dataHome);
-  if (!existsSync(file)) return "";
-  const result = spawnSync("sqlite3", [file, sql], { encoding: "utf8" });
-  return result.status === 0 ? result.stdout.trim() : "";
-}
+// What an offline day needs besides the two binaries: the display, the
+// driver, the namespace tools and the store's reader.
+const reasons = missingForDesktop(["Xvfb", "WebKitWebDriver", "unshare", "nsenter", "ip", "sqlite3"]);
 
-// The page's hosted token and tenant, to ask the service directly.
-export const READ_SESSION = `
-  const tokenKey = Object.keys(localStorage).find((k) => /^sb-.*-auth-token$/.test(k));
-  const tenantKey = Object.keys(sessionStorage).find((k) => k.startsWith("quarvel-pos:v1:tenant:"));
-  return { token: JSON.parse(localStorage.getItem(tokenKey)).access_token, tenantId: sessionStorage.getItem(tenantKey) };`;
+// The `skip` of an offline day's describe. On CI a missing piece is a broken
+// build, not a reason to skip.
+export const offlineDaySkip = reasons.length > 0 && !process.env.CI ? `needs ${reasons.join("; ")}` : false;
 
-// The online sign-in form of a shell just started, as the cashier fills it.
-export async function signInThroughForm(session, identifier, password = "demo1234") {
-  await session.waitForText("Abre tu caja", 60_000);
-  await session.type('input[autocomplete="username"]', identifier);
-  await session.type('input[autocomplete="current-password"]', password);
-  await session.click('button[type="submit"]');
-  await waitFor("the shell", () => session.script(`return !!document.querySelector('${SHELL_NAV}');`), 30_000);
+// Registers, in the calling describe, the hooks that start and stop the rig
+// of an offline day, and answers it; its fields are set once `before` ran:
+// `xvfb`, `web`, `service`, `root` (a fresh folder: the store of a single
+// counter, or the parent of one folder per counter) and `socketPath`, the
+// service socket the shell reaches through the bridge.
+// `rig.signIn(identifier, options)`: signInOnline on `root` (or
+// `options.dataHome`); `rig.phaseEnv(extra, dataHome)`: the environment of
+// an offline phase for the shell on `dataHome` (`root` unless given).
+export function offlineDayRig(name) {
+  const rig = {
+    signIn: (identifier, options = {}) => signInOnline({ display: rig.xvfb.display, dataHome: rig.root, webEnv: rig.web.desktopEnv, identifier, ...options }),
+    phaseEnv: (extra = {}, dataHome = rig.root) => ({
+      ...desktopEnv(rig.xvfb.display, dataHome),
+      ...rig.web.desktopEnv,
+      QPOS_DESKTOP_BIN: desktopBinary,
+      QPOS_SERVICE_SOCKET: rig.socketPath,
+      QPOS_SERVICE_PORT: String(rig.web.port),
+      ...extra,
+    }),
+  };
+
+  before(async () => {
+    assert.deepEqual(reasons, [], `missing: ${reasons.join("; ")}`);
+    rig.xvfb = await startXvfb();
+    rig.web = await interfaceForFreePort();
+    rig.service = await startService({ binary: serviceBinary, port: rig.web.port });
+    rig.root = mkdtempSync(path.join(os.tmpdir(), `qpos-e2e-${name}-`));
+    rig.socketPath = path.join(rig.root, "service.sock");
+    rig.bridge = await bridgePortToSocket(rig.socketPath, rig.web.port);
+  });
+
+  after(async () => {
+    await rig.bridge?.close();
+    await rig.service?.stop();
+    rig.web?.remove();
+    await rig.xvfb?.stop();
+    if (rig.root) rmSync(rig.root, { recursive: true, force: true });
+  });
+
+  return rig;
 }
 
 // Signs in online in a fresh shell on `dataHome` and waits until the grant and

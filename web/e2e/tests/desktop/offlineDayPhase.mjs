@@ -2,9 +2,7 @@
 // loopback interface, beside the driver and the shell. It talks to the test
 // outside by lines: it prints "NEED_NETWORK" when it wants the network back and
 // waits for "NETWORK_UP" on its input; its last line is "RESULT " + JSON.
-import { createInterface } from "node:readline";
-import { DesktopSession, waitFor } from "../../lib/webdriver.mjs";
-import { startServiceRelay } from "../../lib/relay.mjs";
+import { waitFor } from "../../lib/webdriver.mjs";
 import {
   SCREEN_SIZES,
   closeRegisterOffline,
@@ -18,11 +16,8 @@ import {
   unlockOffline,
   waitForSync,
 } from "./counterPage.mjs";
-import { READ_SESSION } from "./offlineDayKit.mjs";
+import { READ_SESSION, networkBack, phaseFailure, runPhase, startShell } from "./shellKit.mjs";
 
-const binary = process.env.QPOS_DESKTOP_BIN;
-const lines = createInterface({ input: process.stdin });
-const nextLine = () => new Promise((resolve) => lines.once("line", resolve));
 
 function killShell(session) {
   const pid = session.shellPid();
@@ -31,10 +26,10 @@ function killShell(session) {
   return pid;
 }
 
-async function main() {
+runPhase(async () => {
   const result = {};
   let relay = null;
-  let session = await DesktopSession.start({ binary, env: process.env });
+  let session = await startShell();
   try {
     await unlockOffline(session, "dueno", "demo1234");
     if ((await session.script("return navigator.onLine;")) !== false) throw new Error("the page is not offline");
@@ -65,7 +60,7 @@ async function main() {
     // A crash with everything queued.
     result.killedPid = killShell(session);
     await session.close().catch(() => undefined);
-    session = await DesktopSession.start({ binary, env: process.env });
+    session = await startShell();
     await unlockOffline(session, "dueno", "demo1234");
     // Counted from the store at once, never "Al día" over queued sales.
     result.firstIndicator = await waitFor("the first indicator", () => session.script("const s = document.querySelector('.sync-indicator'); return s ? s.getAttribute('aria-label') : null;"));
@@ -79,30 +74,16 @@ async function main() {
 
     // The network comes back while the offline session stays open; the first
     // push answer is lost after the service has committed it.
-    relay = await startServiceRelay({ port: Number(process.env.QPOS_SERVICE_PORT), socketPath: process.env.QPOS_SERVICE_SOCKET, dropPushAnswers: 1 });
-    console.log("NEED_NETWORK");
-    if ((await nextLine()) !== "NETWORK_UP") throw new Error("the network did not come back");
+    relay = await networkBack({ dropPushAnswers: 1 });
     await waitForSync(session, "Sincronización: Al día. Todo guardado", 90_000);
     await session.screenshotsAt("desktop-synced", SCREEN_SIZES);
     result.pushes = relay.pushes;
     result.session = await session.script(READ_SESSION);
     await relay.close();
   } catch (error) {
-    // What the window showed when the step failed, for whoever reads the log.
-    await session.screenshot("desktop-offline-day-failure").catch(() => undefined);
-    const text = await session.pageText().catch(() => "");
-    const pushes = relay ? `\n--- pushes ---\n${JSON.stringify(relay.pushes)}` : "";
-    throw new Error(`${error.message}${pushes}\n--- page ---\n${text}`);
+    throw await phaseFailure(error, { sessions: [session], relay, shot: "desktop-offline-day-failure" });
   } finally {
     await session.close().catch(() => undefined);
   }
-  console.log(`RESULT ${JSON.stringify(result)}`);
-}
-
-main().then(
-  () => process.exit(0),
-  (error) => {
-    console.error(error.stack ?? String(error));
-    process.exit(1);
-  },
-);
+  return result;
+});

@@ -1,11 +1,12 @@
 // Runs inside a network namespace that has only the loopback interface, with
 // the driver and the shell beside it: the page reports itself offline.
-import { DesktopSession, waitFor } from "../../lib/webdriver.mjs";
+import { waitFor } from "../../lib/webdriver.mjs";
+import { runPhase, startShell } from "./shellKit.mjs";
 
 const WRONG_PASSWORD_TEXT = "La clave no coincide con la guardada en este equipo. Revisa e intenta de nuevo.";
 
-async function main() {
-  const session = await DesktopSession.start({ binary: process.env.QPOS_DESKTOP_BIN, env: process.env });
+runPhase(async () => {
+  const session = await startShell();
   try {
     await session.waitForText("Desbloquea este equipo", 60_000);
     const online = await session.script("return navigator.onLine;");
@@ -28,12 +29,4 @@ async function main() {
   } finally {
     await session.close();
   }
-}
-
-main().then(
-  () => process.exit(0),
-  (error) => {
-    console.error(error.stack ?? String(error));
-    process.exit(1);
-  },
-);
+});

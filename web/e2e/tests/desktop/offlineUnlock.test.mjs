@@ -2,7 +2,7 @@
 // a relaunch without a network unlocks it on the device.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -11,16 +11,12 @@ import { interfaceForFreePort } from "../../lib/buildWeb.mjs";
 import { startService } from "../../lib/service.mjs";
 import { DesktopSession, waitFor } from "../../lib/webdriver.mjs";
 import { startXvfb } from "../../lib/xvfb.mjs";
-import { desktopBinary, desktopEnv, missingForDesktop, serviceBinary, storeFile } from "./desktopEnv.mjs";
+import { desktopBinary, desktopEnv, missingForDesktop, serviceBinary } from "./desktopEnv.mjs";
+import { storeQuery } from "./shellKit.mjs";
 
 const reasons = missingForDesktop(["Xvfb", "WebKitWebDriver", "unshare", "ip", "sqlite3"]);
 
-function activeGrants(dataHome) {
-  const file = storeFile(dataHome);
-  if (!existsSync(file)) return 0;
-  const result = spawnSync("sqlite3", [file, "SELECT count(*) FROM offline_session_grants WHERE revoked_at IS NULL;"], { encoding: "utf8" });
-  return result.status === 0 ? Number(result.stdout.trim()) : 0;
-}
+const activeGrants = (dataHome) => Number(storeQuery(dataHome, "SELECT count(*) FROM offline_session_grants WHERE revoked_at IS NULL;"));
 
 // On CI a missing piece is a broken build, not a reason to skip.
 const skip = reasons.length > 0 && !process.env.CI ? `needs ${reasons.join("; ")}` : false;

@@ -1,9 +1,15 @@
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { DocumentReadError } from "../../../core/documents";
 import { OWNER, signIn } from "../../../core/testing/hostedSession";
 import { installFakeNetwork, type FakeNetwork } from "../../../core/testing/fakeNetwork";
 import { DianActivationSection } from "./DianActivationSection";
+
+// The readers themselves run on real documents in resolutionFields.test.ts;
+// here they answer the text a test gives them.
+const { readDocumentText } = vi.hoisted(() => ({ readDocumentText: vi.fn() }));
+vi.mock("../../../core/documents", async (original) => ({ ...(await original<object>()), readDocumentText }));
 
 const TENANT = "11111111-1111-4111-8111-111111111111";
 let network: FakeNetwork;
@@ -332,7 +338,7 @@ describe("step 5", () => {
   });
 });
 
-describe("resolution documents", () => {
+describe("step 3 · the resolution documents and what they fill in step 5", () => {
   const ROW = {
     id: "d1", file_name: "Resolución FE.PDF", file_size_bytes: 9, storage_path: `${TENANT}/d1.pdf`, upload_status: "uploading",
     resolution_status: "pending_review", created_at: "2026-03-02T15:00:00Z", reused: false,
@@ -346,24 +352,84 @@ describe("resolution documents", () => {
     return { user, input: await screen.findByLabelText("Cargar resolución DIAN") };
   }
 
-  it("uploads a PDF named in capitals, reads its fields and lists it first", async () => {
+  const FORM_TEXT = "Número de autorización: 18764000001234 Prefijo: FE Rango autorizado desde No. 1 hasta No. 5.000 Fecha desde: 2025-01-15 Fecha hasta: 15/01/2027";
+
+  function acceptUpload() {
     network.on("POST", "/rest/v1/rpc/register_dian_resolution_document", { body: ROW });
     network.on("POST", `/storage/v1/object/dian-numbering-resolutions/${TENANT}/d1.pdf`, { body: { Key: "k" } });
     network.on("POST", "/rest/v1/rpc/finish_dian_resolution_document", { body: {} });
-    network.on("POST", "/rest/v1/rpc/read_dian_resolution_document", {
-      body: { authorization_number: "18764000001234", prefix: "FE", range_from: 1, range_to: 5000, valid_from: "2025-01-15", valid_until: "2027-01-15", complete: true },
-    });
+    network.on("POST", "/rest/v1/rpc/record_dian_resolution_fields", { body: { resolution_status: "active" } });
+  }
+
+  it("uploads a PDF named in capitals, reads it as a PDF in the page, records its fields and lists it first", async () => {
+    acceptUpload();
+    readDocumentText.mockResolvedValue({ text: FORM_TEXT, method: "pdf_text" });
     const { user, input } = await openDocuments();
     expect(await screen.findByText("Aún no hay resoluciones guardadas para este tenant.")).toBeInTheDocument();
     await user.upload(input, PDF);
     expect(await screen.findByText("Resolución guardada. Quarvel leyó los datos para autocompletar la numeración.")).toBeInTheDocument();
     const list = screen.getByRole("list", { name: "Resoluciones guardadas" });
     expect(list).toHaveTextContent("FE · Resolución 18764000001234 · 1–5000");
+    expect(list).toHaveTextContent("Activa");
     expect(list).toHaveTextContent("1 KB");
+    const read = readDocumentText.mock.calls[0]?.[0] as File;
+    expect([read.name, read.type, await read.text()]).toEqual(["Resolución FE.PDF", "application/pdf", "%PDF-1.7\n"]);
     const registered = network.to("POST", "/rest/v1/rpc/register_dian_resolution_document")[0]?.body as Record<string, unknown>;
     expect(registered).toMatchObject({ p_tenant_id: TENANT, p_file_name: "Resolución FE.PDF", p_file_size_bytes: 9 });
     expect(registered.p_content_sha256).toMatch(/^[0-9a-f]{64}$/);
     expect(network.to("POST", "/rest/v1/rpc/finish_dian_resolution_document")[0]?.body).toMatchObject({ p_uploaded: true });
+    expect(network.to("POST", "/rest/v1/rpc/record_dian_resolution_fields")[0]?.body).toEqual({
+      p_tenant_id: TENANT, p_document_id: "d1", p_authorization_number: "18764000001234", p_prefix: "FE",
+      p_range_from: 1, p_range_to: 5000, p_valid_from: "2025-01-15", p_valid_until: "2027-01-15",
+    });
+  });
+
+  it("keeps an upload whose reading failed, without fields, ready to be read later", async () => {
+    acceptUpload();
+    readDocumentText.mockRejectedValue(new DocumentReadError("unreadable"));
+    const { user, input } = await openDocuments();
+    await user.upload(input, PDF);
+    expect(await screen.findByText("Resolución guardada. Usa “Leer datos” para preparar la numeración.")).toBeInTheDocument();
+    expect(within(screen.getByRole("list", { name: "Resoluciones guardadas" })).getByRole("button", { name: "Leer datos para numeración" })).toBeEnabled();
+    expect(network.to("POST", "/rest/v1/rpc/record_dian_resolution_fields")).toHaveLength(0);
+  });
+
+  it("stops a reading still running when the section is left", async () => {
+    acceptUpload();
+    let signal: AbortSignal | undefined;
+    readDocumentText.mockImplementation((_file: File, options: { signal?: AbortSignal }) => {
+      signal = options.signal;
+      return new Promise(() => undefined);
+    });
+    const { user, input } = await openDocuments();
+    await user.upload(input, PDF);
+    await waitFor(() => expect(signal).toBeDefined());
+    expect(signal?.aborted).toBe(false);
+    cleanup();
+    expect(signal?.aborted).toBe(true);
+  });
+
+  it.each([
+    ["a complete text", FORM_TEXT, "Datos leídos. Ve a Numeración para revisarlos y definir la primera factura."],
+    ["a text with only some fields", "Prefijo: FE", "Leímos una parte. Completa lo faltante manualmente en Numeración."],
+    ["a text without fields", "Certificado de existencia", "No pudimos leer los campos de la resolución. Puedes escribirlos manualmente en Numeración."],
+  ])("reads a stored document again from its file: %s", async (_what, text, message) => {
+    network.on("GET", `/storage/v1/object/dian-numbering-resolutions/${TENANT}/d1.pdf`, { rawBody: "%PDF-1.7\n" });
+    network.on("POST", "/rest/v1/rpc/record_dian_resolution_fields", { body: { resolution_status: "pending_review" } });
+    readDocumentText.mockResolvedValue({ text, method: "pdf_text" });
+    const { user } = await openDocuments([{ ...ROW, upload_status: "uploaded" }]);
+    await user.click(await screen.findByRole("button", { name: "Leer datos para numeración" }));
+    expect(await screen.findByText(message)).toBeInTheDocument();
+    expect((readDocumentText.mock.calls[0]?.[0] as File).name).toBe("Resolución FE.PDF");
+  });
+
+  it("shows the reader's own message when it cannot read the stored file", async () => {
+    network.on("GET", `/storage/v1/object/dian-numbering-resolutions/${TENANT}/d1.pdf`, { rawBody: "%PDF-1.7\n" });
+    readDocumentText.mockRejectedValue(new DocumentReadError("protected_pdf"));
+    const { user } = await openDocuments([{ ...ROW, upload_status: "uploaded" }]);
+    await user.click(await screen.findByRole("button", { name: "Leer datos para numeración" }));
+    expect(await screen.findByText("El PDF está protegido con contraseña. Guárdalo sin contraseña e intenta de nuevo.")).toBeInTheDocument();
+    expect(network.to("POST", "/rest/v1/rpc/record_dian_resolution_fields")).toHaveLength(0);
   });
 
   it("says so when the same file is already saved, and uploads nothing", async () => {

@@ -17,15 +17,21 @@ export function ResolutionDocuments({ tenantId, canManage }: { tenantId: string;
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState("");
   const live = useRef(0);
+  // Ends a reading still running when the manager is left (another tenant,
+  // another section): its result would be dropped anyway.
+  const leaving = useRef(new AbortController());
 
   useEffect(() => {
     const mine = ++live.current;
+    const controller = new AbortController();
+    leaving.current = controller;
     listResolutionDocuments(tenantId).then(
       (documents) => live.current === mine && setLoad({ state: "ready", documents }),
       () => live.current === mine && setLoad({ state: "failed" }),
     );
     return () => {
       live.current += 1;
+      controller.abort();
     };
   }, [tenantId]);
 
@@ -39,7 +45,7 @@ export function ResolutionDocuments({ tenantId, canManage }: { tenantId: string;
     setMessage("");
     const mine = live.current;
     try {
-      const { document } = await uploadResolutionDocument(tenantId, file);
+      const { document } = await uploadResolutionDocument(tenantId, file, leaving.current.signal);
       if (live.current !== mine) return;
       replace(document);
       setMessage(
@@ -59,7 +65,7 @@ export function ResolutionDocuments({ tenantId, canManage }: { tenantId: string;
     setMessage("");
     const mine = live.current;
     try {
-      const updated = await readResolutionDocument(tenantId, document);
+      const updated = await readResolutionDocument(tenantId, document, leaving.current.signal);
       if (live.current !== mine) return;
       setLoad({ state: "ready", documents: documents.map((d) => (d.id === updated.id ? updated : d)) });
       setMessage(

@@ -1,7 +1,9 @@
 // The tenant's resolution documents: rows of the hosted table, files in the
-// private bucket, and the reading of their fields, which the service does on
-// this machine.
+// private bucket, and their fields, which the page reads out of the file on
+// this machine and records on the row.
+import { readDocumentText } from "../../../core/documents";
 import { getHostedAuthClient } from "../../../core/remote";
+import { NOTHING_READ, extractResolutionFields } from "./resolutionFields";
 
 export const NO_SECURE_CONNECTION = "La conexión segura del negocio no está disponible en este ambiente.";
 const TABLE = "dian_numbering_resolution_documents";
@@ -126,21 +128,38 @@ function rpcMessage(error: unknown, fallback: string): string {
   return typeof message === "string" && message !== "" ? message : fallback;
 }
 
-// Asks the service to read the stored file; the document's row then holds
-// the fields found. Answers the document as it is now.
-export async function readResolutionDocument(tenantId: string, document: ResolutionDocument): Promise<ResolutionDocument> {
-  const { data, error } = await client().rpc("read_dian_resolution_document", { p_tenant_id: tenantId, p_document_id: document.id });
+// The status the service gave the recorded fields (active, expired…).
+function statusOf(data: unknown): string | null {
+  return text((data as Loose | null)?.resolution_status);
+}
+
+// Reads the fields out of the document's file and keeps them on its row.
+// Answers the document with the fields found (null for each one missing).
+async function readAndRecord(tenantId: string, document: ResolutionDocument, file: Blob, signal?: AbortSignal): Promise<ResolutionDocument> {
+  const named = new File([file], document.fileName, { type: file.type || MIME[extensionOf(document.fileName)] || "" });
+  const read = await readDocumentText(named, signal ? { signal } : {});
+  const fields = extractResolutionFields(read.text, document.fileName);
+  if (!fields) throw new Error(NOTHING_READ);
+  const { data, error } = await client().rpc("record_dian_resolution_fields", {
+    p_tenant_id: tenantId,
+    p_document_id: document.id,
+    p_authorization_number: fields.authorizationNumber,
+    p_prefix: fields.prefix,
+    p_range_from: fields.rangeFrom,
+    p_range_to: fields.rangeTo,
+    p_valid_from: fields.validFrom,
+    p_valid_until: fields.validUntil,
+  });
   if (error) throw new Error(rpcMessage(error, "No pudimos leer la resolución."));
-  const f = (data ?? {}) as Loose;
-  return {
-    ...document,
-    authorizationNumber: text(f.authorization_number),
-    prefix: text(f.prefix),
-    rangeFrom: num(f.range_from),
-    rangeTo: num(f.range_to),
-    validFrom: text(f.valid_from),
-    validUntil: text(f.valid_until),
-  };
+  return { ...document, ...fields, resolutionStatus: statusOf(data) ?? document.resolutionStatus };
+}
+
+// "Leer datos para numeración": the stored file, read again.
+// `signal` stops the reading when the manager is left.
+export async function readResolutionDocument(tenantId: string, document: ResolutionDocument, signal?: AbortSignal): Promise<ResolutionDocument> {
+  const { data, error } = await client().storage.from(BUCKET).download(document.storagePath);
+  if (error || !data) throw new Error("No pudimos leer la resolución.");
+  return readAndRecord(tenantId, document, data, signal);
 }
 
 export interface UploadResult {
@@ -148,7 +167,7 @@ export interface UploadResult {
   read: boolean;  // false: the reading failed and the document has no fields
 }
 
-export async function uploadResolutionDocument(tenantId: string, file: File): Promise<UploadResult> {
+export async function uploadResolutionDocument(tenantId: string, file: File, signal?: AbortSignal): Promise<UploadResult> {
   const hosted = client();
   const problem = await documentFileProblem(file);
   if (problem) throw new Error(problem);
@@ -173,7 +192,7 @@ export async function uploadResolutionDocument(tenantId: string, file: File): Pr
   if (finished.error) throw new Error(rpcMessage(finished.error, "No pudimos subir la resolución. Intenta nuevamente."));
   const done = { ...document, uploadStatus: "uploaded" };
   try {
-    return { document: await readResolutionDocument(tenantId, done), read: true };
+    return { document: await readAndRecord(tenantId, done, file, signal), read: true };
   } catch {
     return { document: done, read: false };
   }
