@@ -79,8 +79,9 @@ class Db {
   // Inside a write transaction opened beside others (Transaction(db,
   // beside_others)): waits until no other transaction holds one of `keys`
   // (names of the rows about to be read and then written, such as
-  // "customer-balance:<tenant>:<customer>") and holds them until this one ends. Elsewhere
-  // the writer's turn already excludes everyone, and this does nothing.
+  // "customer-balance:<tenant>:<customer>") and holds them until this one
+  // ends. Elsewhere the writer's turn already excludes everyone, and this
+  // does nothing.
   void lock_rows(const std::vector<std::string>& keys);
 
   // The cache of this database in this process.
