@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <latch>
 #include <set>
 #include <thread>
 
@@ -459,14 +460,17 @@ TEST_F(SalesTest, SalesAtTheSameMomentTakeStockNumbersAndRequestIdsOnce) {
   std::vector<int> ice_status(kCounters), repeated_status(kCounters);
   std::vector<std::string> repeated_ids(kCounters);
   std::vector<std::thread> counters;
+  std::latch start(kCounters), ice(kCounters);
   for (int i = 0; i < kCounters; ++i)
     counters.emplace_back([&, i] {
-      // Three ice in stock for eight counters; one request sent by all of them;
-      // one offline sale each on the branch's stream.
-      ice_status[i] = post(ice_sale()).status;
+      // One request sent by all of them at once; three ice in stock for eight
+      // counters; one offline sale each on the branch's stream.
+      start.arrive_and_wait();
       auto again = post(repeated);
       repeated_status[i] = again.status;
       if (again.status == 200) repeated_ids[i] = json_of(again)["sale"]["id"];
+      ice.arrive_and_wait();
+      ice_status[i] = post(ice_sale()).status;
       pushed[i] = push("device-" + std::to_string(i), split_sale());
     });
   for (auto& t : counters) t.join();
