@@ -3,6 +3,7 @@ import { formatBogotaDateTime } from "../format/dates";
 import { formatCop } from "../format/money";
 import type { TenantBranding } from "../shell/branding";
 import { QuarvelPrintFooter, type PrintFormat } from "./PrintToolbar";
+import { LETTER_PAGE_RULE, TICKET_PAGE_RULE } from "./printDocument";
 import type { BillingProfile, Customer } from "./saleModel";
 
 export interface SavedSaleLine {
@@ -85,7 +86,7 @@ export function SaleDocument({ sale, billingProfile: bp, branding, customer, for
   const logo = branding.logoUrl;
   return (
     <article className={`sale-document sale-document--${format}${hidden ? " sale-document--screen-hidden" : ""}`} aria-label={`Documento ${sale.number}`}>
-      <style>{format === "ticket" ? "@page { size: 80mm auto; margin: 3mm; }" : "@page { size: letter; margin: 12mm; }"}</style>
+      <style>{format === "ticket" ? TICKET_PAGE_RULE : LETTER_PAGE_RULE}</style>
       {sale.status === "cancelled" ? <p className="sale-document__void">ANULADA · documento conservado para consulta</p> : null}
       <header className="sale-document__header">
         {logo ? <img src={logo} alt={`Logo de ${tradeName || businessName}`} /> : null}

@@ -51,3 +51,29 @@ export async function animationsDone(page) {
     ),
   );
 }
+
+export const MM = 96 / 25.4;
+
+// Presses a document's print button with the print rules applied and returns
+// the width the marked document takes on paper, read inside the print call
+// (window.print is replaced, so no system dialog opens). The print bar itself
+// is not on paper, so its button is pressed by event; hiding it takes the
+// focus away, which is given back after.
+export async function printedWidth(page, dialog, button) {
+  await page.evaluate(() => {
+    window.__focusBeforePrint = document.activeElement;
+    window.__printedWidth = null;
+    window.print = () => {
+      window.__printedWidth = document.querySelector("[data-quarvel-print-target='true']")?.getBoundingClientRect().width ?? null;
+    };
+  });
+  await page.emulateMedia({ media: "print" });
+  try {
+    await dialog.getByRole("button", { name: button, includeHidden: true }).dispatchEvent("click");
+    await page.waitForFunction(() => window.__printedWidth !== null);
+  } finally {
+    await page.emulateMedia({ media: "screen" });
+    await page.evaluate(() => window.__focusBeforePrint?.focus?.());
+  }
+  return page.evaluate(() => window.__printedWidth);
+}

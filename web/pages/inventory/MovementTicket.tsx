@@ -1,10 +1,9 @@
 import type { TenantBranding } from "../../core/shell";
+import { TICKET_PAGE_RULE, TICKET_PRINT_WIDTH } from "../../core/sale";
 import { formatCop } from "../../core/format";
 import { formatQuantity } from "./inventoryModel";
 import { movementCostsVisible, type InventoryMovement } from "./inventoryTypes";
 import { exitReasonLabel, formatDocumentDate, movementTitle } from "./movementText";
-
-export const TICKET_PAGE_RULE = "@media print { @page { size: 80mm auto; margin: 3mm; } }";
 
 export interface MovementTicketProps {
   branding: TenantBranding;
@@ -18,7 +17,7 @@ export function MovementTicket({ branding, tenantName, movement, shown }: Moveme
   const reason = exitReasonLabel(movement.reason);
   const products = movement.lineCount === 1 ? "1 producto" : `${movement.lineCount} productos`;
   return (
-    <article className={`print-document print-document--ticket movement-ticket${shown ? "" : " print-document--hidden"}`} aria-label="Ticket del movimiento">
+    <article className={`print-document print-document--ticket movement-ticket${shown ? "" : " print-document--hidden"}`} aria-label="Ticket del movimiento" {...TICKET_PRINT_WIDTH}>
       <style>{TICKET_PAGE_RULE}</style>
       <header className="ticket-header">
         {branding.logoUrl ? <img className="ticket-header__logo" src={branding.logoUrl} alt={`Logo de ${tenantName}`} /> : null}

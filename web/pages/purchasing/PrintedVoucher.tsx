@@ -1,25 +1,15 @@
 import { useRef, useState, type ReactNode } from "react";
+import { LETTER_PAGE_RULE, PRINT_FAILED_MESSAGE, TICKET_PAGE_RULE, TICKET_PRINT_WIDTH, printDocument } from "../../core/sale";
 import type { TenantBranding } from "../../core/shell";
 import { PurchasingDialog } from "./PurchasingDialog";
 
 export type PrintFormat = "ticket" | "letter";
 
-const PAGE_RULES: Record<PrintFormat, string> = {
-  ticket: "@media print { @page { size: 80mm auto; margin: 3mm; } }",
-  letter: "@media print { @page { size: letter; margin: 12mm; } }",
+// The ticket names its paper width; the letter takes the page's width.
+const PAPER: Record<PrintFormat, { pageRule: string; width: Partial<typeof TICKET_PRINT_WIDTH> }> = {
+  ticket: { pageRule: TICKET_PAGE_RULE, width: TICKET_PRINT_WIDTH },
+  letter: { pageRule: LETTER_PAGE_RULE, width: {} },
 };
-
-// Only the marked document prints; the marks go once the print dialog closes.
-function printOnly(target: HTMLElement) {
-  document.body.setAttribute("data-quarvel-print-scope", "single");
-  target.setAttribute("data-quarvel-print-target", "true");
-  try {
-    window.print();
-  } finally {
-    document.body.removeAttribute("data-quarvel-print-scope");
-    target.removeAttribute("data-quarvel-print-target");
-  }
-}
 
 interface PrintedVoucherProps {
   /** The kicker before the format, "COMPRA REGISTRADA" for instance. */
@@ -37,7 +27,13 @@ interface PrintedVoucherProps {
 export function PrintedVoucher({ kicker, title, subtitle, closeLabel, documentLabel, onClose, children }: PrintedVoucherProps) {
   const [format, setFormat] = useState<PrintFormat>("ticket");
   const [previewShown, setPreviewShown] = useState(true);
+  const [printFailed, setPrintFailed] = useState(false);
   const documentRef = useRef<HTMLElement>(null);
+  // Only the marked document prints, through the one print path of the interface.
+  const print = () => {
+    setPrintFailed(false);
+    printDocument(documentRef.current).catch(() => setPrintFailed(true));
+  };
   return (
     <PurchasingDialog
       kicker={`${kicker} · ${format === "ticket" ? "TICKET 80 MM" : "CARTA"}`}
@@ -62,17 +58,23 @@ export function PrintedVoucher({ kicker, title, subtitle, closeLabel, documentLa
           <button type="button" className="purchasing-button" onClick={onClose}>
             Cerrar
           </button>
-          <button type="button" className="purchasing-button purchasing-button--primary" onClick={() => documentRef.current && printOnly(documentRef.current)}>
+          <button type="button" className="purchasing-button purchasing-button--primary" onClick={print}>
             {format === "ticket" ? "Imprimir ticket" : "Imprimir carta"}
           </button>
         </div>
       </div>
+      {printFailed ? (
+        <p className="purchasing-alert" role="alert">
+          {PRINT_FAILED_MESSAGE}
+        </p>
+      ) : null}
       <article
         ref={documentRef}
         className={`print-document purchasing-receipt purchasing-receipt--${format}${previewShown ? "" : " purchasing-receipt--hidden"}`}
         aria-label={documentLabel}
+        {...PAPER[format].width}
       >
-        <style>{PAGE_RULES[format]}</style>
+        <style>{PAPER[format].pageRule}</style>
         {children(format)}
       </article>
     </PurchasingDialog>

@@ -1,6 +1,7 @@
-import { render, screen } from "@testing-library/react";
+import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
+import { PRINT_FAILED_MESSAGE } from "../../core/sale";
 import { DEFAULT_BRANDING } from "../../core/shell/branding";
 import { PurchaseReceipt, paymentForm } from "./PurchaseReceipt";
 import { purchase } from "./purchasingTestKit";
@@ -33,6 +34,29 @@ describe("purchase receipt", () => {
     expect(document.body).not.toHaveAttribute("data-quarvel-print-scope");
     await user.keyboard("{Escape}");
     expect(onClose).toHaveBeenCalled();
+  });
+
+  it("prints through the shell's print command inside the desktop, and says when it fails", async () => {
+    const user = userEvent.setup();
+    const commands: string[] = [];
+    window.__QUARVEL_DESKTOP__ = {
+      invoke: async (command) => {
+        commands.push(command);
+        throw new Error("No encontramos la ventana principal para imprimir.");
+      },
+    };
+    const browserPrint = vi.spyOn(window, "print").mockImplementation(() => {});
+    try {
+      render(<PurchaseReceipt purchase={purchase()} tenantName="Tienda Demo" branding={DEFAULT_BRANDING} onClose={vi.fn()} />);
+      const dialog = screen.getByRole("dialog", { name: "Comprobante de compra CP-7" });
+      await user.click(within(dialog).getByRole("button", { name: "Imprimir ticket" }));
+      expect(await within(dialog).findByRole("alert")).toHaveTextContent(PRINT_FAILED_MESSAGE);
+      expect(commands).toEqual(["desktop_print_inventory_ticket"]);
+      expect(browserPrint).not.toHaveBeenCalled();
+    } finally {
+      delete window.__QUARVEL_DESKTOP__;
+      vi.restoreAllMocks();
+    }
   });
 
   it.each([

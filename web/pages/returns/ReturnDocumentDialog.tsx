@@ -1,6 +1,6 @@
 import { formatCop, formatBogotaDateTime } from "../../core/format";
 import type { TenantBranding } from "../../core/shell";
-import { QuarvelPrintFooter, type BillingProfile } from "../../core/sale";
+import { QuarvelPrintFooter, TICKET_PAGE_RULE, TICKET_PRINT_WIDTH, type BillingProfile } from "../../core/sale";
 import { TicketDialog } from "../inventory/TicketDialog";
 import { formatQuantity, reasonLabel, type SavedReturn } from "./returnModel";
 
@@ -33,8 +33,9 @@ export function ReturnDocumentDialog({ saved, billingProfile, branding, onClose 
         <article
           className={`print-document movement-ticket returns-ticket${previewShown ? "" : " print-document--hidden"}`}
           aria-label={`Nota crédito ${saved.creditNote.number}`}
+          {...TICKET_PRINT_WIDTH}
         >
-          <style>{"@media print { @page { size: 80mm auto; margin: 3mm; } }"}</style>
+          <style>{TICKET_PAGE_RULE}</style>
           <header className="ticket-header">
             {branding.logoUrl ? <img className="ticket-header__logo" src={branding.logoUrl} alt={`Logo de ${businessName}`} /> : null}
             <p className="ticket-header__tenant">{businessName}</p>

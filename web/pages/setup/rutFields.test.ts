@@ -50,6 +50,11 @@ describe("the RUT's fields from its text", () => {
       COMPANY,
     ],
     [
+      "OCR text: box numbers glued to the digits of the box before them",
+      PERSON_RUT.replace("1 0 2 0 3 0 4 0 5 0 6. DV 8 12.", "10203040506. DV 812.").replace("4711 47.", "471147,"),
+      PERSON,
+    ],
+    [
       "spaced box digits in a text value, of which the last one stays",
       COMPANY_RUT.replace("39. Departamento Antioquia", "39. Departamento 0 5 Antioquia"),
       { ...COMPANY, department: "5 Antioquia" },
@@ -61,6 +66,22 @@ describe("the RUT's fields from its text", () => {
     ],
   ])("reads %s", (_what, text, expected) => {
     expect(extractRutFields(text)).toEqual(expected);
+  });
+
+  // The Spanish OCR model has no "@" among its characters: it gives the
+  // sign's curve and loop, which count only between a local part and a domain.
+  it.each([
+    ["contacto(O panaderia.co", "contacto@panaderia.co"],
+    ["contacto(0panaderia.co", "contacto@panaderia.co"],
+    ["ventas.norte (O) panaderia.com.co", "ventas.norte@panaderia.com.co"],
+    ["ventas_1(9 panaderia.co", "ventas_1@panaderia.co"],
+    ["contacto(O panaderia", ""],
+    ["contacto (oficina) panaderia.co", ""],
+    ["contacto@panaderia.co y ventas(O panaderia.co", "contacto@panaderia.co"],
+    ["contacto@ panaderia.co", ""],
+  ])("reads the e-mail box %j as %j", (email, expected) => {
+    const text = COMPANY_RUT.replace("contacto@panaderia.co", email);
+    expect(extractRutFields(text).businessEmail).toBe(expected);
   });
 
   it("gives empty fields for a text that is not a RUT", () => {
@@ -76,9 +97,10 @@ describe("the RUT's fields through the real readers", () => {
   it.each([
     ["a company's PDF", () => fileOf(company.pdf, "RUT.pdf", "application/pdf"), "pdf_text", COMPANY],
     ["a natural person's PDF", () => fileOf(person.pdf, "RUT.pdf", "application/pdf"), "pdf_text", PERSON],
-    // The OCR engine reads the at sign of this font as "(O", so the photo
-    // gives every field but the e-mail.
-    ["a photo of a company's RUT through OCR", () => fileOf(company.png, "rut.png", "image/png"), "ocr", { ...COMPANY, businessEmail: expect.any(String) }],
+    // The photos' e-mail comes back as "contacto(O panaderia.co" and their
+    // box numbers glued to the digits before them ("10203040506. DV 812.").
+    ["a photo of a company's RUT through OCR", () => fileOf(company.png, "rut.png", "image/png"), "ocr", COMPANY],
+    ["a photo of a natural person's RUT through OCR", () => fileOf(person.png, "rut.png", "image/png"), "ocr", PERSON],
   ] as const)("reads %s", async (_what, file, method, expected) => {
     const read = await readDocumentTextOnNode(file());
     expect(read.method).toBe(method);

@@ -23,8 +23,11 @@ export interface RutFields {
 const ACCENTED: Record<string, string> = { a: "[aá]", e: "[eé]", i: "[ií]", o: "[oó]", u: "[uúü]", n: "[nñ]" };
 const PLAIN: Record<string, string> = { á: "a", é: "e", í: "i", ó: "o", ú: "u", ü: "u", ñ: "n" };
 
-// "40. Ciudad/Municipio" → a pattern that also finds "40 CIUDAD / MUNICIPIO" or "40.Ciudad Municipio".
-function labelPattern(label: string): RegExp {
+// "40. Ciudad/Municipio" → a pattern that also finds "40 CIUDAD / MUNICIPIO"
+// or "40.Ciudad Municipio". A label stands after a non-digit, unless it is
+// `glued`: OCR sets a box number against the digits of the box before it
+// ("10203040506. DV 812. Dirección" for "1020304050 6. DV 8 12. Dirección").
+function labelPattern(label: string, glued = false): RegExp {
   const match = /^(\d+)\.\s*(.*)$/.exec(label);
   const [number, words] = match ? [match[1]!, match[2]!] : ["", label];
   let body = "";
@@ -36,20 +39,31 @@ function labelPattern(label: string): RegExp {
     else body += char.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
   }
   // OCR reads the dot after a box number as a comma now and then.
-  return new RegExp(`(?<!\\d)${number}[.,]?\\s*${body}`, "iu");
+  return new RegExp(`${glued ? "" : "(?<!\\d)"}${number}[.,]?\\s*${body}`, "iu");
 }
 
-/** The RUT text as the fields are read from it: form rules ("|", "_") and white space runs as one space. */
+// The label where it stands on its own, else glued to the digits before it.
+function findLabel(text: string, label: string): RegExpExecArray | null {
+  return labelPattern(label).exec(text) ?? labelPattern(label, true).exec(text);
+}
+
+/**
+ * The RUT text as the fields are read from it: form rules ("|", "_") and white
+ * space runs as one space. A lone "_" inside a word stays (an e-mail's "ventas_1").
+ */
 export function normaliseRutText(raw: string): string {
-  return raw.replace(/[|_]+/g, " ").replace(/\s+/g, " ").trim();
+  return raw
+    .replace(/\|+|(?<![\p{L}\p{N}])_+|_+(?![\p{L}\p{N}])|_{2,}/gu, " ")
+    .replace(/\s+/g, " ")
+    .trim();
 }
 
 /** The raw text after the `from` box label up to the `to` label (180 characters when `to` is missing). */
 export function boxText(text: string, from: string, to: string): string {
-  const start = labelPattern(from).exec(text);
+  const start = findLabel(text, from);
   if (!start) return "";
   const rest = text.slice(start.index + start[0].length);
-  const end = labelPattern(to).exec(rest);
+  const end = findLabel(rest, to);
   return end ? rest.slice(0, end.index) : rest.slice(0, 180);
 }
 
@@ -69,6 +83,21 @@ function responsibilities(value: string): string {
   );
   const text = described.length > 0 ? described.join(" · ") : [...new Set(value.match(/(?<!\d)\d{2}(?!\d)/g) ?? [])].join(" · ");
   return text.slice(0, 300);
+}
+
+// The Spanish OCR model has no "@" among its characters: it reads the sign as
+// its outer curve and inner loop, "(O", "(0", "(9" or "(O)", often with a
+// space before the domain. Taken as "@" only between a local part and a
+// domain with a dot, and only when the box has no "@" of its own.
+const LOCAL_PART = "[\\p{L}\\p{N}._%+-]+";
+const DOMAIN = "[\\p{L}\\p{N}-]+(?:\\.[\\p{L}\\p{N}-]+)+";
+const OCR_EMAIL = new RegExp(`(${LOCAL_PART})\\s?\\([O0Q9]\\)?\\s?(${DOMAIN})`, "u");
+
+function emailOf(value: string): string {
+  const written = /[^\s@]+@[^\s@]+\.[^\s@]+/.exec(value);
+  if (written || value.includes("@")) return written?.[0] ?? "";
+  const read = OCR_EMAIL.exec(value);
+  return read ? `${read[1]}@${read[2]}` : "";
 }
 
 /** The fields of a RUT's text (raw, as a reader gave it). Missing boxes give empty fields. */
@@ -95,7 +124,7 @@ export function extractRutFields(raw: string): RutFields {
     department: cleaned("39. Departamento", "40. Ciudad/Municipio"),
     city: cleaned("40. Ciudad/Municipio", "41. Dirección principal"),
     address: cleaned("41. Dirección principal", "42. Correo electrónico"),
-    businessEmail: /[^\s@]+@[^\s@]+\.[^\s@]+/.exec(box("42. Correo electrónico", "43. Código postal"))?.[0] ?? "",
+    businessEmail: emailOf(box("42. Correo electrónico", "43. Código postal")),
     phone: digits(box("44. Teléfono 1", "45. Teléfono 2")).slice(0, 20),
     economicActivityCode: digits(box("46. Código", "47. Fecha inicio actividad")).slice(0, 4),
     taxResponsibilities: responsibilities(box("53. Código", "54. Código")),

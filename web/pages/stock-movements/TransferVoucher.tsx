@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState } from "react";
 import type { TenantBranding } from "../../core/shell";
 import { formatQuantity } from "../inventory/inventoryModel";
-import { TICKET_PAGE_RULE } from "../inventory/MovementTicket";
+import { TICKET_PAGE_RULE, TICKET_PRINT_WIDTH } from "../../core/sale";
 import { PrintToolbar } from "../inventory/PrintToolbar";
 import { transferNumber, transferUnits, unitsText, voucherDateTime, type InventoryTransfer } from "./transferRules";
 import { usePrintTicket } from "../inventory/usePrintTicket";
@@ -69,7 +69,7 @@ export function TransferVoucher({ branding, tenantName, transfer, onClose }: Tra
             {printError}
           </p>
         ) : null}
-        <article className={`print-document print-document--ticket movement-ticket${previewShown ? "" : " print-document--hidden"}`} aria-label="Ticket del traslado">
+        <article className={`print-document print-document--ticket movement-ticket${previewShown ? "" : " print-document--hidden"}`} aria-label="Ticket del traslado" {...TICKET_PRINT_WIDTH}>
           <style>{TICKET_PAGE_RULE}</style>
           <header className="ticket-header">
             {branding.logoUrl ? <img className="ticket-header__logo" src={branding.logoUrl} alt={`Logo de ${tenantName}`} /> : null}

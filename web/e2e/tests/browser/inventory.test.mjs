@@ -3,7 +3,7 @@
 // opens an entry document ready to print.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { screenshot } from "../../lib/browser.mjs";
+import { MM, printedWidth, screenshot } from "../../lib/browser.mjs";
 import { sidebar, signIn, useCounter, waitForShell } from "../../lib/counterHarness.mjs";
 
 const counter = useCounter();
@@ -74,9 +74,12 @@ describe("the inventory stock view", () => {
     await screenshot(page, "inventory-document-1440x900");
 
     // What the print routine marks is all that prints: the ticket, not the page behind it.
+    // The marks are set by hand, as printDocument sets them, so that they stay for the screenshot.
     await page.evaluate(() => {
+      const ticket = document.querySelector("[role='dialog'] .print-document");
       document.body.setAttribute("data-quarvel-print-scope", "single");
-      document.querySelector("[role='dialog'] .print-document")?.setAttribute("data-quarvel-print-target", "true");
+      document.body.style.setProperty("--quarvel-print-width", ticket?.getAttribute("data-quarvel-print-width") ?? "");
+      ticket?.setAttribute("data-quarvel-print-target", "true");
     });
     await page.emulateMedia({ media: "print" });
     await screenshot(page, "inventory-ticket-print-1440x900");
@@ -85,6 +88,18 @@ describe("the inventory stock view", () => {
     assert.equal(await page.locator(".inventory-catalogue__title").isVisible(), false);
     assert.equal(await page.locator("[data-quarvel-print-target='true']").isVisible(), true);
     await page.emulateMedia({ media: "screen" });
+    await page.evaluate(() => {
+      document.body.removeAttribute("data-quarvel-print-scope");
+      document.body.style.removeProperty("--quarvel-print-width");
+      document.querySelector("[data-quarvel-print-target]")?.removeAttribute("data-quarvel-print-target");
+    });
+
+    // The ticket prints 74 mm wide (the 80 mm roll less its margins), also with its preview hidden.
+    for (const preview of ["shown", "hidden"]) {
+      if (preview === "hidden") await entryDocument.getByRole("button", { name: "Ocultar vista previa" }).click();
+      const width = await printedWidth(page, entryDocument, "Imprimir ticket");
+      assert.ok(Math.abs(width - 74 * MM) < 1, `preview ${preview}: ${width}px, expected 74 mm`);
+    }
     await entryDocument.getByRole("button", { name: "Cerrar documento" }).click();
     await context.close();
   });

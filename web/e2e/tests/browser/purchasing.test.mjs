@@ -3,7 +3,7 @@
 // the receiving warehouse rise. Screenshots at the counter's two sizes.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { screenshot } from "../../lib/browser.mjs";
+import { MM, printedWidth, screenshot } from "../../lib/browser.mjs";
 import { sidebar, signIn, useCounter, waitForShell } from "../../lib/counterHarness.mjs";
 
 const counter = useCounter();
@@ -110,6 +110,35 @@ describe("purchasing", () => {
     await sidebar(page).getByRole("button", { name: "Resumen de compras", exact: true }).click();
     await page.getByRole("table", { name: "Compras del periodo" }).waitFor();
     await screenshot(page, "purchasing-summary-1024x700");
+    await context.close();
+  });
+
+  // The stock documents' print rules stay loaded once one was opened; a
+  // purchase voucher printed afterwards keeps its own width: 74 mm of the
+  // 80 mm roll for the ticket, the page's width for the letter.
+  it("prints a purchase voucher at its own width after a stock ticket was opened", async () => {
+    const { context, page } = await counter.launch({ width: 1440, height: 900 });
+    await signIn(page, "dueno");
+    await waitForShell(page);
+    await sidebar(page).getByRole("button", { name: "Inventario", exact: true }).click();
+    await page.getByRole("button", { name: "Abrir documento ENT-0001" }).click();
+    const entryDocument = page.getByRole("dialog", { name: "Entrada de productos ENT-0001" });
+    await entryDocument.getByRole("button", { name: "Cerrar documento" }).click();
+
+    await openPurchasing(page);
+    await fillCapture(page, "FV-E2E-3");
+    await page.keyboard.press("F2");
+    const dialog = page.getByRole("dialog", { name: "Todo listo para recibir tu compra" });
+    await dialog.getByText("¡Pago completo!").waitFor();
+    await dialog.getByRole("button", { name: /Guardar y actualizar inventario/ }).click();
+    const receipt = page.getByRole("dialog", { name: /^Comprobante de compra CP-\d+$/ });
+    await receipt.waitFor();
+
+    const ticket = await printedWidth(page, receipt, "Imprimir ticket");
+    assert.ok(Math.abs(ticket - 74 * MM) < 1, `ticket ${ticket}px, expected 74 mm`);
+    await receipt.getByRole("button", { name: "Carta" }).click();
+    const letter = await printedWidth(page, receipt, "Imprimir carta");
+    assert.ok(letter > 150 * MM, `letter ${letter}px, expected the page's width`);
     await context.close();
   });
 });

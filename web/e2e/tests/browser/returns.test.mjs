@@ -2,7 +2,7 @@
 // sale's number, prints the credit note and spends it in the next sale.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { screenshot } from "../../lib/browser.mjs";
+import { MM, printedWidth, screenshot } from "../../lib/browser.mjs";
 import { sidebar, signIn, useCounter, waitForShell } from "../../lib/counterHarness.mjs";
 
 const counter = useCounter();
@@ -80,6 +80,8 @@ describe("sales returns", () => {
     });
     await ticket.getByRole("button", { name: "Imprimir ticket" }).click();
     assert.equal(await page.evaluate(() => window.__prints), 1);
+    const width = await printedWidth(page, ticket, "Imprimir ticket");
+    assert.ok(Math.abs(width - 74 * MM) < 1, `credit note printed ${width}px wide, expected 74 mm`);
     await ticket.getByRole("button", { name: "Cerrar" }).first().click();
     await page.getByText("¿Conoces el número de la factura?").waitFor();
 

@@ -3,7 +3,7 @@
 // service lists the sale with both payments and the change of its cash part.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { screenshot } from "../../lib/browser.mjs";
+import { MM, printedWidth, screenshot } from "../../lib/browser.mjs";
 import { signIn, useCounter, waitForShell } from "../../lib/counterHarness.mjs";
 
 const counter = useCounter();
@@ -71,6 +71,15 @@ describe("the sale screen", () => {
     const number = (await document.locator(".sale-document__number").textContent()).trim();
     assert.match(number, /^REM-\d+$/);
     await screenshot(page, "sale-document-1440x900");
+    // Each format prints at its own width, whatever other documents' print rules are loaded.
+    for (const [format, button, fits] of [
+      ["ticket", "Imprimir ticket", (width) => Math.abs(width - 74 * MM) < 1],
+      ["letter", "Imprimir carta", (width) => width > 150 * MM],
+    ]) {
+      await document.getByRole("combobox", { name: "Formato" }).selectOption(format);
+      const width = await printedWidth(page, document, button);
+      assert.ok(fits(width), `${format} printed ${width}px wide`);
+    }
     await document.getByRole("button", { name: "Cerrar" }).click();
     await dialog.getByRole("button", { name: "Volver" }).click();
     await page.getByText(`¡Venta ${number} guardada! Gran trabajo: una venta más que impulsa el negocio.`).waitFor();

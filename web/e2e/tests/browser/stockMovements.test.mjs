@@ -2,7 +2,7 @@
 // finds the entry in its report, and moves goods between the demo warehouses.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { screenshot } from "../../lib/browser.mjs";
+import { MM, printedWidth, screenshot } from "../../lib/browser.mjs";
 import { sidebar, signIn, useCounter, waitForShell } from "../../lib/counterHarness.mjs";
 
 const counter = useCounter();
@@ -87,6 +87,8 @@ for (const viewport of [
       await voucher.getByText("6 unidades").first().waitFor();
       await voucher.getByText(/^Destino: \d+ → \d+$/).waitFor();
       await screenshot(page, `stock-transfer-voucher-${size}`);
+      const width = await printedWidth(page, voucher, "Imprimir ticket");
+      assert.ok(Math.abs(width - 74 * MM) < 1, `transfer voucher printed ${width}px wide, expected 74 mm`);
       await page.keyboard.press("Escape");
       await page.getByText(/^Traslado TRS-\d{6} guardado\. El inventario total no cambió\.$/).waitFor();
 
