@@ -1,13 +1,18 @@
--- wrk script: each request pushes one new offline sale of one device (one
--- device, so that its sales on one branch never conflict with each other; a real
--- demo sale from QPOS_BENCH_SALE, with its own request id), so every request
--- is a real write through the sales area. Answers that are not "applied" are
+-- wrk script: each request pushes one new offline sale (a real demo sale from
+-- QPOS_BENCH_SALES, with its own request id) from one of 64 counters, as the
+-- counters of a busy shop push each sale as it is made; sales on one branch's
+-- stream never conflict with each other. Every request is a real write
+-- through the sales area. Answers that are not "applied" are
 -- counted and reported, so a run that only measured refusals shows it.
 local counter = 0
 refused = 0  -- read by done() from each thread, so not local
 thread_id = 0  -- set per thread by setup(), so not local
 local threads = {}
-local sale = os.getenv("QPOS_BENCH_SALE") or error("QPOS_BENCH_SALE is not set")
+-- One sale template a line (QPOS_BENCH_SALES), each of another product.
+local sales = {}
+for line in string.gmatch(os.getenv("QPOS_BENCH_SALES") or error("QPOS_BENCH_SALES is not set"), "[^\n]+") do
+  table.insert(sales, line)
+end
 
 function setup(thread)
   thread:set("thread_id", #threads + 1)
@@ -29,9 +34,10 @@ end
 function request()
   counter = counter + 1
   local id = uuid()
-  local payload = string.gsub(sale, "REQUEST_ID", id)
+  local payload = string.gsub(sales[math.random(#sales)], "REQUEST_ID", id)
+  local device = "bench-device-" .. math.random(1, 64)
   local body = string.format(
-    '{"deviceId":"bench-device","operations":[{"id":"%s","sequence":%d,"deviceId":"bench-device",' ..
+    '{"deviceId":"' .. device .. '","operations":[{"id":"%s","sequence":%d,"deviceId":"' .. device .. '",' ..
     '"kind":"sale.create","aggregateKey":"branch:bench:sales","baseVersion":0,' ..
     '"occurredAt":"' .. os.date("!%Y-%m-%dT%H:%M:%S") .. '.000+00:00","payload":%s,' ..
     '"payloadHash":"%064x"}]}', id, counter, payload, counter)

@@ -59,16 +59,18 @@ tenant="$(curl -sf "$base/rest/v1/tenant_memberships?select=tenant_id&status=eq.
   -H "apikey: $key" -H "Authorization: Bearer $token" |
   node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>console.log(JSON.parse(s)[0].tenant_id))')"
 
-# One cash sale of the demo business; push.lua gives each copy its own request id.
+# Cash sales of the demo business, one per priced product (a line each), one
+# to a line: the scripts pick one at random for each request and give it its
+# own request id. Counters sell different goods; one product for every sale
+# would measure one stock row that every sale waits for.
 sale="$(curl -sf "$base/v1/commercial/bootstrap" -H "Authorization: Bearer $token" -H "x-tenant-id: $tenant" |
   node -e '
     let s = ""; process.stdin.on("data", (d) => (s += d)).on("end", async () => {
       const c = JSON.parse(s);
       const inv = await (await fetch(process.argv[1] + "/v1/inventory/bootstrap", { headers: {
         Authorization: "Bearer " + process.argv[2], "x-tenant-id": process.argv[3] } })).json();
-      const product = inv.products.find((p) => p.salePriceCop > 0);
+      const products = inv.products.filter((p) => p.salePriceCop > 0);
       const cash = c.paymentMethods.find((m) => m.name === "Efectivo").id;
-      const price = product.salePriceCop;
       // Enough stock that the online sales of the run are never refused for it.
       const owner = await (await fetch(process.argv[1] + "/v1/auth/username-login", { method: "POST",
         headers: { "Content-Type": "application/json" },
@@ -77,17 +79,20 @@ sale="$(curl -sf "$base/v1/commercial/bootstrap" -H "Authorization: Bearer $toke
         headers: { Authorization: "Bearer " + owner.accessToken, "x-tenant-id": process.argv[3],
                    "Content-Type": "application/json" },
         body: JSON.stringify({ requestId: crypto.randomUUID(), kind: "entry", locationId: inv.locations[0].id,
-          effectiveDate: new Date().toISOString().slice(0, 10), lines: [{ productId: product.id,
-          quantity: 900000, unitCostCop: product.costPriceCop || 1 }] }) });
+          effectiveDate: new Date().toISOString().slice(0, 10), lines: products.map((product) => ({
+          productId: product.id, quantity: 900000, unitCostCop: product.costPriceCop || 1 })) }) });
       if (!entry.ok) { console.error("stock entry refused: " + await entry.text()); process.exit(1); }
-      console.log(JSON.stringify({
-        requestId: "REQUEST_ID", branchId: c.branches[0].id, locationId: inv.locations[0].id,
-        customerId: c.customers.find((x) => x.name === "Consumidor final").id, sellerId: c.sellers[0].id,
-        priceListId: inv.priceLists[0].id, documentType: "remittance", invoiceDiscountPercent: 0,
-        lines: [{ productId: product.id, quantity: 1, unitPriceCop: price, discountPercent: 0 }],
-        paymentMethodId: cash, payments: [{ paymentMethodId: cash, amountCop: price }], receivedCop: price }));
+      for (const product of products) {
+        const price = product.salePriceCop;
+        console.log(JSON.stringify({
+          requestId: "REQUEST_ID", branchId: c.branches[0].id, locationId: inv.locations[0].id,
+          customerId: c.customers.find((x) => x.name === "Consumidor final").id, sellerId: c.sellers[0].id,
+          priceListId: inv.priceLists[0].id, documentType: "remittance", invoiceDiscountPercent: 0,
+          lines: [{ productId: product.id, quantity: 1, unitPriceCop: price, discountPercent: 0 }],
+          paymentMethodId: cash, payments: [{ paymentMethodId: cash, amountCop: price }], receivedCop: price }));
+      }
     });' "$base" "$token" "$tenant")"
-export QPOS_BENCH_SALE="$sale"
+export QPOS_BENCH_SALES="$sale"
 
 status=0
 last_rps=0

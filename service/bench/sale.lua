@@ -1,10 +1,14 @@
 -- wrk script: each request records one new counter sale through POST /v1/sales
--- (the demo sale from QPOS_BENCH_SALE with its own request id). Answers other
+-- (the demo sale from QPOS_BENCH_SALES with its own request id). Answers other
 -- than 200 are counted and reported.
 refused = 0  -- read by done() from each thread, so not local
 thread_id = 0
 local threads = {}
-local sale = os.getenv("QPOS_BENCH_SALE") or error("QPOS_BENCH_SALE is not set")
+-- One sale template a line (QPOS_BENCH_SALES), each of another product.
+local sales = {}
+for line in string.gmatch(os.getenv("QPOS_BENCH_SALES") or error("QPOS_BENCH_SALES is not set"), "[^\n]+") do
+  table.insert(sales, line)
+end
 
 function setup(thread)
   thread:set("thread_id", #threads + 1)
@@ -23,7 +27,7 @@ local function uuid()
 end
 
 function request()
-  return wrk.format("POST", "/v1/sales", nil, (string.gsub(sale, "REQUEST_ID", uuid())))
+  return wrk.format("POST", "/v1/sales", nil, (string.gsub(sales[math.random(#sales)], "REQUEST_ID", uuid())))
 end
 
 function response(status, headers, body)

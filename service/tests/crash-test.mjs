@@ -140,7 +140,10 @@ function operation(template, device, id, hash) {
     sequence: ++sequence,
     deviceId: device,
     kind: 'sale.create',
-    aggregateKey: `branch:crash:${device}`,
+    // Half the devices append to one branch's stream of sales, which on a
+    // database server runs beside the other pushes; the others push to an
+    // aggregate of their own, which takes the writers' turn whole.
+    aggregateKey: Number(device.replace(/\D/g, '')) % 2 === 0 ? 'branch:crash:sales' : `branch:crash:${device}`,
     baseVersion: 0,
     occurredAt: new Date().toISOString(),
     payload: template.sale(id),

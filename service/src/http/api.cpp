@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "http/endpoints.h"
 #include "modules/module.h"
+#include "store/driver.h"
 
 namespace qpos::service {
 namespace {
@@ -75,6 +76,22 @@ HttpResponse route(const Context& ctx, const HttpRequest& req) {
   return pos_error(404, "Ruta no encontrada.");
 }
 
+// A transaction the database gave up because of another one beside it kept
+// nothing: the request is handled again from its start, which reads what the
+// other one committed. Nothing is answered before that.
+constexpr int kAttempts = 5;
+
+HttpResponse handle_again_when_told(const Context& ctx, const HttpRequest& request) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return route(ctx, request);
+    } catch (const sql::Retry& e) {
+      if (attempt == kAttempts) throw;
+      ctx.log(std::string("handled again: ") + request.method + " " + request.path + ": " + e.what());
+    }
+  }
+}
+
 }  // namespace
 
 std::int64_t Context::now() const { return config.clock ? config.clock() : unix_seconds(); }
@@ -131,7 +148,7 @@ HttpResponse Api::handle(const HttpRequest& request) {
     if (request.body.size() > body_limit(request.path))
       response = pos_error(413, "La solicitud supera el tamaño permitido.");
     else
-      response = route(ctx, request);
+      response = handle_again_when_told(ctx, request);
   } catch (const std::exception& e) {
     ctx.log(std::string("error: ") + request.method + " " + request.path + ": " + e.what());
     response = pos_error(500, "Ocurrió un error interno. Intenta nuevamente.");

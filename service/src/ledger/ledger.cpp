@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 
 #include "common/crypto.h"
 #include "ledger/ledger_module.h"
@@ -58,15 +59,29 @@ Result<std::int64_t> adjust_stock(sql::Db& db, const std::string& tenant_id, con
                                   const std::string& source_kind, const std::string& source_id,
                                   const std::string& occurred_at, const std::string& created_by,
                                   BelowZero below_zero) {
-  if (delta_milli < 0 && below_zero == BelowZero::Refuse &&
-      stock_on_hand(db, product_id, location_id) + delta_milli < 0)
-    return failure(409, "No hay existencias suficientes para este movimiento. Actualiza el inventario e intenta de nuevo.");
-  sql::Stmt up(db,
-                  "INSERT INTO product_stock (product_id, location_id, quantity_milli) VALUES (?1, ?2, ?3) "
-                  "ON CONFLICT (product_id, location_id) DO UPDATE SET "
-                  "quantity_milli = product_stock.quantity_milli + excluded.quantity_milli");
-  up.bind(1, product_id).bind(2, location_id).bind(3, delta_milli).run();
-  std::int64_t after = stock_on_hand(db, product_id, location_id);
+  // The check and the change are one statement: a movement beside others
+  // (sql::beside_others) holds the row from there to its commit, and the
+  // other one sees what it left. Never stocked there counts as none.
+  std::int64_t after = 0;
+  if (delta_milli < 0 && below_zero == BelowZero::Refuse) {
+    sql::Stmt out(db,
+                  "UPDATE product_stock SET quantity_milli = quantity_milli + ?3 "
+                  "WHERE product_id = ?1 AND location_id = ?2 AND quantity_milli + ?3 >= 0 RETURNING quantity_milli");
+    out.bind(1, product_id).bind(2, location_id).bind(3, delta_milli);
+    if (!out.step())
+      return failure(409, "No hay existencias suficientes para este movimiento. Actualiza el inventario e intenta de nuevo.");
+    after = out.integer(0);
+    out.run();
+  } else {
+    sql::Stmt up(db,
+                 "INSERT INTO product_stock (product_id, location_id, quantity_milli) VALUES (?1, ?2, ?3) "
+                 "ON CONFLICT (product_id, location_id) DO UPDATE SET "
+                 "quantity_milli = product_stock.quantity_milli + excluded.quantity_milli RETURNING quantity_milli");
+    up.bind(1, product_id).bind(2, location_id).bind(3, delta_milli);
+    if (!up.step()) throw std::runtime_error("stock not recorded");
+    after = up.integer(0);
+    up.run();
+  }
   sql::Stmt rec(db,
                    "INSERT INTO stock_ledger (tenant_id, product_id, location_id, delta_milli, "
                    "quantity_after_milli, source_kind, source_id, occurred_at, created_by) "
@@ -74,6 +89,10 @@ Result<std::int64_t> adjust_stock(sql::Db& db, const std::string& tenant_id, con
   rec.bind(1, tenant_id).bind(2, product_id).bind(3, location_id).bind(4, delta_milli).bind(5, after);
   rec.bind(6, source_kind).bind(7, source_id).bind(8, occurred_at).bind(9, created_by).run();
   return after;
+}
+
+std::string customer_balance_key(const std::string& tenant_id, const std::string& customer_id) {
+  return "customer-balance:" + tenant_id + ":" + customer_id;
 }
 
 std::int64_t stock_on_hand(sql::Db& db, const std::string& product_id, const std::string& location_id) {

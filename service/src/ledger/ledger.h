@@ -62,6 +62,12 @@ Result<std::int64_t> adjust_stock(sql::Db& db, const std::string& tenant_id, con
                                   const std::string& occurred_at, const std::string& created_by,
                                   BelowZero below_zero = BelowZero::Refuse);
 
+// The lock name (sql::Db::lock_rows) of a customer's balances: in a
+// transaction beside others, a write that relies on the customer's credit,
+// advances or credit notes takes it before reading them. (Stock needs none:
+// adjust_stock checks and changes it in one statement.)
+std::string customer_balance_key(const std::string& tenant_id, const std::string& customer_id);
+
 // Current stock in thousandths (0 when the product was never stocked there).
 std::int64_t stock_on_hand(sql::Db& db, const std::string& product_id, const std::string& location_id);
 

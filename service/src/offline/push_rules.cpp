@@ -33,8 +33,7 @@ std::optional<PushResult> decide_push(const PushBatch& batch, const OfflineOpera
   }
   // A sale only adds to its branch's stream of sales: another counter's sale
   // there changes nothing this one relied on, and its goods already left.
-  const bool appends_to_branch_sales = op.kind == "sale.create" && op.aggregate_key.ends_with(":sales");
-  if (!appends_to_branch_sales && op.base_version < aggregate.version && aggregate.changed_elsewhere_since_base) {
+  if (!appends_to_branch_sales(op) && op.base_version < aggregate.version && aggregate.changed_elsewhere_since_base) {
     r.status = "conflict";
     r.message = "Conflicto con otro equipo.";
     r.server_result = nlohmann::json{{"aggregateKey", op.aggregate_key},
@@ -44,6 +43,10 @@ std::optional<PushResult> decide_push(const PushBatch& batch, const OfflineOpera
     return r;
   }
   return std::nullopt;
+}
+
+bool appends_to_branch_sales(const OfflineOperation& op) {
+  return op.kind == "sale.create" && op.aggregate_key.ends_with(":sales");
 }
 
 nlohmann::json applied_result(const OfflineOperation& op, std::uint64_t aggregate_version,

@@ -35,6 +35,10 @@ std::optional<PushResult> decide_push(const PushBatch& batch, const OfflineOpera
                        const std::optional<RecordedOperation>& recorded,
                        const AggregateState& aggregate);
 
+// A sale only adds to its branch's stream of sales ("…:sales"): another
+// counter's sale there changes nothing this one relied on.
+bool appends_to_branch_sales(const OfflineOperation& op);
+
 // The serverResult of an applied operation.
 nlohmann::json applied_result(const OfflineOperation& op, std::uint64_t aggregate_version,
                               std::uint64_t event_cursor);

@@ -1,5 +1,7 @@
 #include "store/cache.h"
 
+#include <stdexcept>
+
 #include <cctype>
 #include <map>
 
@@ -79,8 +81,41 @@ Cache::~Cache() {
   if (listener_.joinable()) listener_.join();
 }
 
+namespace {
+// Every table a value is kept from (sql::cached). A write to any other table
+// needs no notice to the other processes.
+std::mutex kept_from_mutex;
+std::set<std::string, std::less<>>& kept_from() {
+  static std::set<std::string, std::less<>> tables = {
+      "auth_sessions", "branches",         "locations",          "payment_methods",        "price_lists",
+      "products",      "sellers",          "team_price_permissions", "tenant_memberships", "tenant_settings",
+      "users"};
+  return tables;
+}
+bool kept_from_table(std::string_view table) {
+  std::lock_guard lock(kept_from_mutex);
+  return kept_from().count(table) > 0;
+}
+}  // namespace
+
+void Cache::keep_values_from(const std::string& table) {
+  std::lock_guard lock(kept_from_mutex);
+  kept_from().insert(table);
+}
+
+std::string Cache::notice_of(const std::set<std::string>& tables) {
+  std::string payload;
+  for (const auto& table : tables)
+    if (table == "*" || kept_from_table(table)) payload += (payload.empty() ? "" : ",") + table;
+  return payload;
+}
+
 std::shared_ptr<const void> Cache::find(const std::string& key, std::initializer_list<const char*> tables,
                                         Ticket& ticket) {
+  // A table missing from kKeptFrom would change here unheard by the others.
+  for (const char* table : tables)
+    if (!kept_from_table(table))
+      throw std::logic_error(std::string("values kept from a table without notices: ") + table);
   std::lock_guard lock(mutex_);
   if (auto it = entries_.find(key); it != entries_.end()) {
     const Entry& e = it->second;

@@ -54,6 +54,14 @@ class Cache {
   void changed(const std::set<std::string>& tables);
   // The channel on which PostgreSQL processes tell each other what changed.
   static constexpr const char* kChannel = "qpos_cache";
+  // The notice for a write to `tables`: those of them any process keeps
+  // values from, comma-separated; empty when none is (nothing to send). A
+  // notice costs more than its round trip: the server commits the
+  // transactions that send one one at a time, each with its own disk flush.
+  static std::string notice_of(const std::set<std::string>& tables);
+  // Adds a table values may be kept from besides the service's own (which
+  // cache.cpp lists); for the layer's own tests, before any process writes it.
+  static void keep_values_from(const std::string& table);
 
  private:
   struct Entry {

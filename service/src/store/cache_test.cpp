@@ -61,6 +61,7 @@ std::string value_of(Db& db) {
 // it: a grouped write, a write outside a transaction, a connection of its own.
 // What a write transaction reads of a table it changed is never kept.
 TEST_F(CacheTest, WritesThroughTheLayerDropWhatWasKept) {
+  Cache::keep_values_from("kv");
   Pool pool(address(), 4);
   auto db = pool.acquire();
   {

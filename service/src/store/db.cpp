@@ -89,7 +89,7 @@ void Db::park() {
 
 bool Db::writing_any(std::initializer_list<const char*> tables) const {
   const std::set<std::string>* written = nullptr;
-  if (writer_link_)
+  if (writer_link_ && !write_link_)
     written = &group_->written_;
   else if (own_transaction_)
     written = &own_written_;
@@ -101,7 +101,7 @@ bool Db::writing_any(std::initializer_list<const char*> tables) const {
 }
 
 void Db::wrote(std::string table) {
-  if (writer_link_) {
+  if (writer_link_ && !write_link_) {
     group_->written_.insert(std::move(table));
     return;
   }
@@ -109,14 +109,17 @@ void Db::wrote(std::string table) {
   if (!own_transaction_) tell_cache();
 }
 
+void Db::lock_rows(const std::vector<std::string>& keys) {
+  if (own_transaction_ && beside_others_) active().connection->lock_rows(keys);
+}
+
 // After a write of this connection ended: this process's cache at once, the
 // other processes through the server.
-void Db::tell_cache() {
+void Db::tell_cache(bool notice) {
   if (own_written_.empty()) return;
   cache_->changed(own_written_);
-  if (own_ && own_->connection->has_notices()) {
-    std::string payload;
-    for (const auto& table : own_written_) payload += (payload.empty() ? "" : ",") + table;
+  if (const std::string payload = Cache::notice_of(own_written_);
+      notice && !payload.empty() && own_ && own_->connection->has_notices()) {
     try {
       own_->connection->notify(Cache::kChannel, payload);
     } catch (...) {
@@ -302,10 +305,8 @@ void GroupCommit::commit_group(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   bool failed = false;
   try {
-    if (!written_.empty() && link_->connection->has_notices()) {
+    if (const std::string payload = Cache::notice_of(written_); !payload.empty() && link_->connection->has_notices()) {
       // Leaves with the commit, to the other processes of the database.
-      std::string payload;
-      for (const auto& table : written_) payload += (payload.empty() ? "" : ",") + table;
       link_->connection->notify(Cache::kChannel, payload);
     }
     link_->connection->commit();
@@ -328,7 +329,28 @@ void GroupCommit::commit_group(std::unique_lock<std::mutex>& lock) {
   durable_.notify_all();
 }
 
-Transaction::Transaction(Db& db, bool immediate) : db_(db), write_(immediate) {
+Transaction::Transaction(Db& db, bool write, bool beside_others) : db_(db), write_(write) {
+  // On PostgreSQL the server takes the writers' turns (driver_postgres.cpp):
+  // a write runs on a write connection of its own, so that one process's
+  // writes are not one at a time on one connection, a round trip per statement.
+  if (write_ && db_.pool_ && db_.engine_ == Engine::postgresql) {
+    db_.park();
+    db_.write_link_ = db_.pool_->take_write_link();
+    try {
+      if (beside_others)
+        db_.write_link_->connection->begin_beside_others();
+      else
+        db_.write_link_->connection->begin(true);
+    } catch (...) {
+      db_.pool_->give_write_link(std::move(db_.write_link_));
+      throw;
+    }
+    db_.writer_link_ = db_.write_link_.get();
+    db_.own_transaction_ = true;
+    db_.beside_others_ = beside_others;
+    on_write_link_ = true;
+    return;
+  }
   if (!write_ || !db_.group_) {
     db_.own().connection->begin(write_);
     db_.own_transaction_ = true;
@@ -360,6 +382,36 @@ void Transaction::commit() { end(true); }
 
 void Transaction::end(bool kept) {
   open_ = false;
+  if (on_write_link_) {
+    for (Stmt* s : db_.on_writer_) s->release();
+    db_.on_writer_.clear();
+    struct Ended {
+      Db& db;
+      ~Ended() {
+        db.own_transaction_ = false;
+        db.beside_others_ = false;
+        db.writer_link_ = nullptr;
+        db.pool_->give_write_link(std::move(db.write_link_));
+        // The other processes heard with the commit itself.
+        db.tell_cache(false);
+      }
+    } ended{db_};
+    auto& connection = *db_.write_link_->connection;
+    if (!kept) {
+      connection.rollback();
+      return;
+    }
+    if (const std::string payload = Cache::notice_of(db_.own_written_); !payload.empty() && connection.has_notices()) {
+      try {
+        connection.notify(Cache::kChannel, payload);
+      } catch (...) {
+        connection.rollback();
+        throw;
+      }
+    }
+    connection.commit();
+    return;
+  }
   if (!grouped_) {
     struct Ended {
       Db& db;
@@ -474,9 +526,39 @@ std::unique_ptr<Link> Pool::take_link() {
   } catch (...) {
     std::lock_guard again(mutex_);
     --created_;
-    available_.notify_one();
+    available_.notify_all();
     throw;
   }
+}
+
+std::unique_ptr<Link> Pool::take_write_link() {
+  std::unique_lock lock(mutex_);
+  available_.wait(lock, [&] { return !idle_write_links_.empty() || write_created_ < size_; });
+  if (!idle_write_links_.empty()) {
+    auto link = std::move(idle_write_links_.back());
+    idle_write_links_.pop_back();
+    return link;
+  }
+  ++write_created_;
+  lock.unlock();
+  try {
+    auto link = std::make_unique<Link>();
+    link->connection = sql::connect(address_.string());
+    return link;
+  } catch (...) {
+    std::lock_guard again(mutex_);
+    --write_created_;
+    available_.notify_all();
+    throw;
+  }
+}
+
+void Pool::give_write_link(std::unique_ptr<Link> link) {
+  {
+    std::lock_guard lock(mutex_);
+    idle_write_links_.push_back(std::move(link));
+  }
+  available_.notify_all();
 }
 
 void Pool::give_link(std::unique_ptr<Link> link) {
@@ -484,7 +566,7 @@ void Pool::give_link(std::unique_ptr<Link> link) {
     std::lock_guard lock(mutex_);
     idle_links_.push_back(std::move(link));
   }
-  available_.notify_one();
+  available_.notify_all();
 }
 
 Pool::Lease::~Lease() {

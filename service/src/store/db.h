@@ -76,6 +76,14 @@ class Db {
   std::int64_t changes() { return active().connection->changes(); }
   sql::Connection& connection() { return *active().connection; }
 
+  // Inside a write transaction opened beside others (Transaction(db,
+  // beside_others)): waits until no other transaction holds one of `keys`
+  // (names of the rows about to be read and then written, such as
+  // "customer-balance:<tenant>:<customer>") and holds them until this one
+  // ends. Elsewhere the writer's turn already excludes everyone, and this
+  // does nothing.
+  void lock_rows(const std::vector<std::string>& keys);
+
   // The cache of this database in this process.
   Cache& cache() { return *cache_; }
   // True when the transaction open here (or its write group) wrote one of
@@ -90,7 +98,9 @@ class Db {
   // Notes a write to `table` by this connection; outside a transaction it
   // has ended already and the cache hears of it at once.
   void wrote(std::string table);
-  void tell_cache();
+  // Tells this process's cache, and with `notice` the other processes, which
+  // tables a write of this connection changed.
+  void tell_cache(bool notice = true);
   // This Db's own connection, taken from the pool when it holds none.
   Link& own();
   Link& active() { return writer_link_ ? *writer_link_ : own(); }
@@ -102,10 +112,15 @@ class Db {
   std::unique_ptr<Link> own_;
   std::size_t open_on_own_ = 0;   // statements alive on the own connection
   Link* writer_link_ = nullptr;  // the writer's link while a write transaction is open
+  // On PostgreSQL, the write connection a write transaction holds (then also
+  // writer_link_): taken from the pool's write connections, apart from the
+  // reads' ones, so that a read never waits for a connection a writer holds.
+  std::unique_ptr<Link> write_link_;
   GroupCommit* group_ = nullptr;
   std::vector<Stmt*> on_writer_;  // statements open on the writer's link
   std::shared_ptr<Cache> cache_;
   bool own_transaction_ = false;
+  bool beside_others_ = false;   // the open own transaction locks its rows
   std::set<std::string> own_written_;
 };
 
@@ -208,22 +223,36 @@ class GroupCommit {
   std::atomic<bool> restart_log_{false};  // asked by the checkpoint (SQLite)
 };
 
+// Opens a write transaction that locks the rows it reads before writing.
+struct BesideOthers {};
+inline constexpr BesideOthers beside_others{};
+
 class Transaction {
  public:
-  // A write transaction (immediate) runs on the pool's writer, in turn with
-  // the others, and takes the database's writer turn at once rather than half
-  // way through. A read transaction sees one snapshot and never waits for writers.
-  explicit Transaction(Db& db, bool immediate = true);
+  // A write transaction (immediate) takes the database's whole writer turn at
+  // once rather than half way through: on SQLite it runs on the pool's writer,
+  // in turn with the others; on PostgreSQL on its own connection, after every
+  // other write transaction of every process has ended. A read transaction
+  // sees one snapshot and never waits for writers.
+  explicit Transaction(Db& db, bool immediate = true) : Transaction(db, immediate, false) {}
+  // A write transaction whose read-then-write rules are guarded by
+  // Db::lock_rows() on the rows it relies on, and by unique keys and single
+  // statements (x = x + 1) elsewhere: on PostgreSQL it runs beside the other
+  // such ones, each on its own connection, and waits only for whole-turn ones.
+  // On SQLite it is a write transaction like any other.
+  Transaction(Db& db, BesideOthers) : Transaction(db, true, true) {}
   ~Transaction();
   // Ends the transaction; for a write, returns once it is on the disk.
   void commit();
 
  private:
+  Transaction(Db& db, bool write, bool beside_others);
   void end(bool kept);
 
   Db& db_;
   bool write_;
   bool grouped_ = false;
+  bool on_write_link_ = false;  // PostgreSQL: on a write connection of its own
   bool open_ = true;
 };
 
@@ -253,11 +282,15 @@ class Pool {
  private:
   friend class Lease;
   friend class Db;
+  friend class Transaction;
   void give_back(std::unique_ptr<Db> db);
   // Connections are bounded (`size`), Dbs are not: a request waiting on the
   // writer holds a Db but no connection.
   std::unique_ptr<Link> take_link();
   void give_link(std::unique_ptr<Link> link);
+  // PostgreSQL's write connections, as many as the read ones.
+  std::unique_ptr<Link> take_write_link();
+  void give_write_link(std::unique_ptr<Link> link);
   void checkpoint_loop();
 
   std::filesystem::path address_;
@@ -270,6 +303,8 @@ class Pool {
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<std::unique_ptr<Link>> idle_links_;
+  std::vector<std::unique_ptr<Link>> idle_write_links_;
+  std::size_t write_created_ = 0;
   std::vector<std::unique_ptr<Db>> idle_;
   std::size_t created_ = 0;  // connections
   std::size_t size_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,14 @@
 namespace qpos::service::sql {
 
 enum class Engine { sqlite, postgresql };
+
+// The engine gave up a transaction only because another one ran beside it (a
+// deadlock between row locks, a serialization failure): nothing of it was
+// kept, and the same work run again from its start may succeed.
+class Retry : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // True for a "postgresql://…" or "postgres://…" address; anything else is a file.
 bool is_postgresql_address(std::string_view address);
@@ -52,6 +61,15 @@ class Connection {
   // rules hold across connections and processes. A read transaction sees one
   // snapshot.
   virtual void begin(bool write) = 0;
+  // Opens a write transaction that runs beside the other such ones: it takes
+  // the writer turn shared, so that only writes opened with begin(true) wait
+  // for it, and guards what it reads before writing with lock_rows(). An
+  // engine with a single writer takes the whole turn.
+  virtual void begin_beside_others() { begin(true); }
+  // Inside a transaction opened by begin_beside_others(): waits until no other
+  // transaction holds one of `keys`, and holds them until this one ends. Keys
+  // are taken in one order whatever order they are given in.
+  virtual void lock_rows(const std::vector<std::string>& keys) { (void)keys; }
   virtual void commit() = 0;
   virtual void rollback() noexcept = 0;
   // Rows changed by the last INSERT, UPDATE or DELETE.

@@ -7,8 +7,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "store/driver.h"
@@ -26,8 +28,29 @@ constexpr Oid kTextOid = 25;
 constexpr Oid kNumericOid = 1700;
 
 // Every write transaction of every service process on one database takes this
-// lock first, so writers take turns as they do on one SQLite file.
+// lock first. Taken whole, writers take turns as they do on one SQLite file;
+// taken shared, by transactions that lock the rows they rely on, they run
+// side by side and only a whole one waits for them (and they for it).
 constexpr const char* kWriterLock = "SELECT pg_advisory_xact_lock(5132502183)";
+constexpr const char* kSharedWriterLock = "SELECT pg_advisory_xact_lock_shared(5132502183)";
+
+// Errors after which the same transaction run again may succeed.
+bool worth_retrying(const PGresult* r) {
+  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  if (!state) return false;
+  const std::string_view code(state);
+  return code == "40001" || code == "40P01";
+}
+
+// 64-bit FNV-1a: the row keys' lock numbers, the same in every process.
+std::uint64_t key_hash(std::string_view key) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : key) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
 
 // The SQLite functions the portable SQL uses, with SQLite's answers: NULL for
 // text that is not a time or not JSON, 1/0 for JSON booleans; json_set with a
@@ -179,15 +202,39 @@ class PostgresConnection final : public Connection {
     PGresult* r = PQexec(conn_, sql.c_str());
     bool good = ok(r);
     std::string message = good ? std::string() : error_of(conn_, r);
+    const bool retry = !good && worth_retrying(r);
     if (good) note_changes(r);
     PQclear(r);
+    if (retry) throw Retry("postgresql: " + message);
     if (!good) throw std::runtime_error("postgresql: " + message);
   }
+  // The service's own connections are read-only by default (store/db.cpp):
+  // a write transaction says it writes.
   void begin(bool write) override {
     if (write)
-      exec(std::string("BEGIN; ") + kWriterLock);
+      exec(std::string("BEGIN READ WRITE; ") + kWriterLock);
     else
       exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+  }
+  void begin_beside_others() override { exec(std::string("BEGIN READ WRITE; ") + kSharedWriterLock); }
+  // One statement for all keys, in the order of their numbers, so that two
+  // transactions never hold one key each while waiting for the other's. The
+  // two-number form keeps row keys apart from the writer lock's number.
+  void lock_rows(const std::vector<std::string>& keys) override {
+    if (keys.empty()) return;
+    std::vector<std::uint64_t> numbers;
+    numbers.reserve(keys.size());
+    for (const auto& key : keys) numbers.push_back(key_hash(key));
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      const auto high = static_cast<std::int32_t>(static_cast<std::uint32_t>(numbers[i] >> 32));
+      const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(numbers[i]));
+      sql += (i ? ", " : "") + std::string("pg_advisory_xact_lock(") + std::to_string(high) + ", " +
+             std::to_string(low) + ")";
+    }
+    exec(sql);
   }
   void commit() override { exec("COMMIT"); }
   void rollback() noexcept override { PQclear(PQexec(conn_, "ROLLBACK")); }
@@ -292,8 +339,10 @@ bool PostgresStatement::step() {
                              values.data(), lengths.data(), formats.data(), 0);
     if (!ok(result_)) {
       std::string message = error_of(connection_.handle(), result_);
+      const bool retry = worth_retrying(result_);
       PQclear(result_);
       result_ = nullptr;
+      if (retry) throw Retry("step: " + message);
       throw std::runtime_error("step: " + message);
     }
     connection_.note_changes(result_);

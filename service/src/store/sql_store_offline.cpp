@@ -1,4 +1,5 @@
 // The server side of the desktop outbox: devices, exactly-once push, paged pull.
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -117,23 +118,31 @@ std::optional<PushResult> run_effect(Db& db, const PushBatch& batch, const Offli
   return std::nullopt;
 }
 
-PushResult apply(Db& db, const PushBatch& batch, const OfflineOperation& op,
-                 const AggregateState& state, const std::string& now) {
+PushResult apply(Db& db, const PushBatch& batch, const OfflineOperation& op, const std::string& now) {
   json effect_result;
   if (auto refused = run_effect(db, batch, op, now, effect_result)) return std::move(*refused);
-  std::uint64_t version = state.version + 1;
   const std::string payload = op.payload.dump();
-  // A new writer leaves the version before its own as the newest one by others.
+  // Events of one tenant are numbered in the order they commit, so that a
+  // pull that saw one event has seen every earlier one: beside other pushes,
+  // the tenant's events are written one transaction at a time from here on.
+  db.lock_rows({"change-events:" + batch.tenant_id});
+  // The version is counted in the row itself: two sales appended side by side
+  // to one branch's stream each get their own. A new writer leaves the
+  // version before its own as the newest one by others.
   Stmt agg(db,
            "INSERT INTO offline_aggregates (tenant_id, aggregate_key, kind, version, value_json, "
-           "updated_at, last_device_id, other_writer_version) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0) "
+           "updated_at, last_device_id, other_writer_version) VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6, 0) "
            "ON CONFLICT (tenant_id, aggregate_key) DO UPDATE SET kind = excluded.kind, "
-           "version = excluded.version, value_json = excluded.value_json, updated_at = excluded.updated_at, "
+           "version = offline_aggregates.version + 1, value_json = excluded.value_json, "
+           "updated_at = excluded.updated_at, "
            "other_writer_version = CASE WHEN offline_aggregates.last_device_id = excluded.last_device_id "
            "THEN offline_aggregates.other_writer_version ELSE offline_aggregates.version END, "
-           "last_device_id = excluded.last_device_id");
+           "last_device_id = excluded.last_device_id RETURNING version");
   agg.bind(1, batch.tenant_id).bind(2, op.aggregate_key).bind(3, op.kind);
-  agg.bind(4, static_cast<std::int64_t>(version)).bind(5, payload).bind(6, now).bind(7, op.device_id).run();
+  agg.bind(4, payload).bind(5, now).bind(6, op.device_id);
+  if (!agg.step()) throw std::runtime_error("aggregate not recorded");
+  const auto version = static_cast<std::uint64_t>(agg.integer(0));
+  agg.run();
 
   Stmt event(db,
              "INSERT INTO change_events (tenant_id, kind, aggregate_key, aggregate_version, "
@@ -173,7 +182,7 @@ PushResult apply(Db& db, const PushBatch& batch, const OfflineOperation& op,
 
 Status SqlStore::register_device(const DeviceRegistration& device) {
   auto db = pool_.acquire();
-  Transaction tx(*db);
+  Transaction tx(*db, beside_others);  // one upsert of the device's own row
   upsert_device(*db, device, rfc3339_now());
   tx.commit();
   return done();
@@ -181,7 +190,21 @@ Status SqlStore::register_device(const DeviceRegistration& device) {
 
 Result<std::vector<PushResult>> SqlStore::push(const PushBatch& batch) {
   auto db = pool_.acquire();
-  Transaction tx(*db);
+  // One sale appended to its branch's stream (a counter online pushes each
+  // sale as it is made) runs beside the other pushes: what it reads before
+  // writing is its operation id and what its sale locks. Anything else takes
+  // the writer's turn whole, so a backlog of many operations never holds some
+  // rows while it waits for others.
+  const bool beside = batch.operations.size() <= 1 &&
+                      std::all_of(batch.operations.begin(), batch.operations.end(),
+                                  [](const OfflineOperation& op) { return appends_to_branch_sales(op); });
+  std::optional<Transaction> tx;
+  if (beside) {
+    tx.emplace(*db, beside_others);
+    for (const auto& op : batch.operations) db->lock_rows({"offline-operation:" + batch.tenant_id + ":" + op.id});
+  } else {
+    tx.emplace(*db);
+  }
   auto now = rfc3339_now();
   // A device that pushes before registering is registered on the way. The
   // cursor handed back is where this device's pulls stand, so that the
@@ -195,11 +218,11 @@ Result<std::vector<PushResult>> SqlStore::push(const PushBatch& batch) {
     auto recorded = recorded_operation(*db, batch.tenant_id, op.id);
     auto state = recorded ? AggregateState{} : aggregate_state(*db, batch.tenant_id, op);
     auto refused = decide_push(batch, op, recorded, state);
-    PushResult r = refused ? std::move(*refused) : apply(*db, batch, op, state, now);
+    PushResult r = refused ? std::move(*refused) : apply(*db, batch, op, now);
     r.cursor = cursor;
     results.push_back(std::move(r));
   }
-  tx.commit();
+  tx->commit();
   return results;
 }
 
@@ -244,8 +267,9 @@ Result<PullPage> SqlStore::pull(const std::string& tenant_id, const std::string&
   snapshot->commit();
   snapshot.reset();
   if (!session_id.empty()) {
-    // The cursor a device asks from is one it has applied: remember it as its position.
-    Transaction tx(*db);
+    // The cursor a device asks from is one it has applied: remember it as
+    // its position. One statement on the device's own row: beside others.
+    Transaction tx(*db, beside_others);
     Stmt pos(*db,
              "UPDATE offline_devices SET pull_cursor = ?3, last_seen_at = ?4 "
              "WHERE tenant_id = ?1 AND session_id = ?2");

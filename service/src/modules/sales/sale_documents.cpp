@@ -20,40 +20,40 @@ constexpr const char* kSaleColumns =
     "fiscal_status, order_id, request_id, business_date";
 
 json sale_row(sql::Stmt& s) {
-  json sale = {{"id", s.text(0)},
-               {"number", s.text(1)},
-               {"soldAt", s.text(2)},
-               {"status", s.text(3)},
-               {"documentType", s.text(4)},
-               {"creditPrincipalCop", s.integer(5)},
-               {"grossTotalCop", s.integer(6)},
-               {"lineDiscountCop", s.integer(7)},
-               {"invoiceDiscountCop", s.integer(8)},
-               {"subtotalCop", s.integer(9)},
-               {"taxCop", s.integer(10)},
-               {"totalCop", s.integer(11)},
-               {"totalDiscountCop", s.integer(7) + s.integer(8)},
-               {"invoiceDiscountPercent", percent_of(s.integer(12))},
-               {"customerId", s.text(13)},
-               {"customerName", s.text(14)},
-               {"customerDocumentNumber", s.text(15)},
-               {"branchId", s.text(16)},
-               {"branchName", s.text(17)},
-               {"locationId", s.text(18)},
-               {"locationName", s.text(19)},
-               {"sellerId", s.text(20)},
-               {"sellerName", s.text(21)},
-               {"paymentMethodId", s.text(22)},
-               {"paymentMethodName", s.text(23)},
-               {"notes", s.text(24)},
-               {"receivedCop", s.integer(25)},
-               {"changeCop", s.integer(26)},
-               {"priceListId", s.text(27)},
-               {"fiscalStatus", s.is_null(28) ? json(nullptr) : json(s.text(28))},
-               {"orderId", s.is_null(29) ? json(nullptr) : json(s.text(29))},
-               {"requestId", s.text(30)},
-               {"businessDate", s.text(31)}};
-  return sale;
+  SaleHead h;
+  h.id = s.text(0);
+  h.number = s.text(1);
+  h.sold_at = s.text(2);
+  h.status = s.text(3);
+  h.document_type = s.text(4);
+  h.credit_principal_cop = s.integer(5);
+  h.gross_total_cop = s.integer(6);
+  h.line_discount_cop = s.integer(7);
+  h.invoice_discount_cop = s.integer(8);
+  h.subtotal_cop = s.integer(9);
+  h.tax_cop = s.integer(10);
+  h.total_cop = s.integer(11);
+  h.invoice_discount_hundredths = s.integer(12);
+  h.customer_id = s.text(13);
+  h.customer_name = s.text(14);
+  h.customer_document_number = s.text(15);
+  h.branch_id = s.text(16);
+  h.branch_name = s.text(17);
+  h.location_id = s.text(18);
+  h.location_name = s.text(19);
+  h.seller_id = s.text(20);
+  h.seller_name = s.text(21);
+  h.payment_method_id = s.text(22);
+  h.payment_method_name = s.text(23);
+  h.notes = s.text(24);
+  h.received_cop = s.integer(25);
+  h.change_cop = s.integer(26);
+  h.price_list_id = s.text(27);
+  h.fiscal_status = s.optional_text(28);
+  h.order_id = s.optional_text(29);
+  h.request_id = s.text(30);
+  h.business_date = s.text(31);
+  return sale_head_json(h);
 }
 
 void attach_lines_and_payments(sql::Db& db, json& sale) {
@@ -65,33 +65,17 @@ void attach_lines_and_payments(sql::Db& db, json& sale) {
                  "subtotal_cop, tax_cop, total_cop FROM sale_lines WHERE sale_id = ?1 ORDER BY position");
   l.bind(1, id);
   while (l.step())
-    lines.push_back({{"productId", l.text(0)},
-                     {"productName", l.text(1)},
-                     {"productReference", l.text(2)},
-                     {"barcode", l.text(3)},
-                     {"taxRate", l.integer(4)},
-                     {"quantity", quantity_json(l.integer(5))},
-                     {"unitPriceCop", l.integer(6)},
-                     {"discountPercent", percent_of(l.integer(7))},
-                     {"grossCop", l.integer(8)},
-                     {"lineDiscountCop", l.integer(9)},
-                     {"invoiceDiscountCop", l.integer(10)},
-                     {"subtotalCop", l.integer(11)},
-                     {"taxCop", l.integer(12)},
-                     {"totalCop", l.integer(13)}});
+    lines.push_back(sale_line_json({l.text(0), l.text(1), l.text(2), l.text(3), l.integer(4), l.integer(5),
+                                    l.integer(6), l.integer(7), l.integer(8), l.integer(9), l.integer(10),
+                                    l.integer(11), l.integer(12), l.integer(13)}));
   json payments = json::array();
   sql::Stmt p(db,
                  "SELECT payment_method_id, payment_method_name, method_class, amount_cop, destination, reference, "
                  "is_credit FROM sale_payments WHERE sale_id = ?1 ORDER BY position");
   p.bind(1, id);
   while (p.step())
-    payments.push_back({{"paymentMethodId", p.text(0)},
-                        {"paymentMethodName", p.text(1)},
-                        {"methodClass", p.text(2)},
-                        {"amountCop", p.integer(3)},
-                        {"destination", p.text(4)},
-                        {"reference", p.text(5)},
-                        {"isCredit", p.integer(6) != 0}});
+    payments.push_back(
+        sale_payment_json({p.text(0), p.text(1), p.text(2), p.integer(3), p.text(4), p.text(5), p.integer(6) != 0}));
   sale["lines"] = std::move(lines);
   sale["payments"] = std::move(payments);
 }
@@ -108,6 +92,69 @@ std::optional<json> one_sale(sql::Db& db, const std::string& tenant_id, const ch
 }
 
 }  // namespace
+
+json sale_head_json(const SaleHead& h) {
+  return {{"id", h.id},
+          {"number", h.number},
+          {"soldAt", h.sold_at},
+          {"status", h.status},
+          {"documentType", h.document_type},
+          {"creditPrincipalCop", h.credit_principal_cop},
+          {"grossTotalCop", h.gross_total_cop},
+          {"lineDiscountCop", h.line_discount_cop},
+          {"invoiceDiscountCop", h.invoice_discount_cop},
+          {"subtotalCop", h.subtotal_cop},
+          {"taxCop", h.tax_cop},
+          {"totalCop", h.total_cop},
+          {"totalDiscountCop", h.line_discount_cop + h.invoice_discount_cop},
+          {"invoiceDiscountPercent", percent_of(h.invoice_discount_hundredths)},
+          {"customerId", h.customer_id},
+          {"customerName", h.customer_name},
+          {"customerDocumentNumber", h.customer_document_number},
+          {"branchId", h.branch_id},
+          {"branchName", h.branch_name},
+          {"locationId", h.location_id},
+          {"locationName", h.location_name},
+          {"sellerId", h.seller_id},
+          {"sellerName", h.seller_name},
+          {"paymentMethodId", h.payment_method_id},
+          {"paymentMethodName", h.payment_method_name},
+          {"notes", h.notes},
+          {"receivedCop", h.received_cop},
+          {"changeCop", h.change_cop},
+          {"priceListId", h.price_list_id},
+          {"fiscalStatus", h.fiscal_status ? json(*h.fiscal_status) : json(nullptr)},
+          {"orderId", h.order_id ? json(*h.order_id) : json(nullptr)},
+          {"requestId", h.request_id},
+          {"businessDate", h.business_date}};
+}
+
+json sale_line_json(const SaleLineValues& l) {
+  return {{"productId", l.product_id},
+          {"productName", l.product_name},
+          {"productReference", l.product_reference},
+          {"barcode", l.barcode},
+          {"taxRate", l.tax_rate},
+          {"quantity", quantity_json(l.quantity_milli)},
+          {"unitPriceCop", l.unit_price_cop},
+          {"discountPercent", percent_of(l.discount_hundredths)},
+          {"grossCop", l.gross_cop},
+          {"lineDiscountCop", l.line_discount_cop},
+          {"invoiceDiscountCop", l.invoice_discount_share_cop},
+          {"subtotalCop", l.subtotal_cop},
+          {"taxCop", l.tax_cop},
+          {"totalCop", l.total_cop}};
+}
+
+json sale_payment_json(const SalePaymentValues& p) {
+  return {{"paymentMethodId", p.payment_method_id},
+          {"paymentMethodName", p.payment_method_name},
+          {"methodClass", p.method_class},
+          {"amountCop", p.amount_cop},
+          {"destination", p.destination},
+          {"reference", p.reference},
+          {"isCredit", p.is_credit}};
+}
 
 std::optional<json> sale_document(sql::Db& db, const std::string& tenant_id, const std::string& sale_id) {
   return one_sale(db, tenant_id, "id", sale_id);

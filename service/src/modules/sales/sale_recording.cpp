@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "common/crypto.h"
 #include "ledger/ledger.h"
@@ -22,21 +23,44 @@ using nlohmann::json;
 // The reference tables a sale names; the SQL text comes from this fixed list.
 enum class Reference { Branch, Location, Seller, PriceList };
 
+// The active rows of a reference table by id, with their names; read on
+// every sale and changed seldom: kept until the table is written.
+using Names = std::unordered_map<std::string, std::string>;
+
+Names active_names(sql::Db& db, const char* table, const char* sql, const std::string& tenant_id) {
+  return sql::cached<Names>(db, std::string("names:") + table + ":" + tenant_id, {table}, [&] {
+    Names names;
+    sql::Stmt s(db, sql);
+    s.bind(1, tenant_id);
+    while (s.step()) names.emplace(s.text(0), s.text(1));
+    return names;
+  });
+}
+
 std::optional<std::string> reference_name(sql::Db& db, Reference table, const std::string& tenant_id,
                                           const std::string& id) {
-  const char* sql = nullptr;
+  Names names;
   switch (table) {
-    case Reference::Branch: sql = "SELECT name FROM branches WHERE tenant_id = ?1 AND id = ?2 AND active = 1"; break;
-    case Reference::Location: sql = "SELECT name FROM locations WHERE tenant_id = ?1 AND id = ?2 AND active = 1"; break;
-    case Reference::Seller: sql = "SELECT name FROM sellers WHERE tenant_id = ?1 AND id = ?2 AND active = 1"; break;
+    case Reference::Branch:
+      names = active_names(db, "branches", "SELECT id, name FROM branches WHERE tenant_id = ?1 AND active = 1",
+                           tenant_id);
+      break;
+    case Reference::Location:
+      names = active_names(db, "locations", "SELECT id, name FROM locations WHERE tenant_id = ?1 AND active = 1",
+                           tenant_id);
+      break;
+    case Reference::Seller:
+      names = active_names(db, "sellers", "SELECT id, name FROM sellers WHERE tenant_id = ?1 AND active = 1",
+                           tenant_id);
+      break;
     case Reference::PriceList:
-      sql = "SELECT name FROM price_lists WHERE tenant_id = ?1 AND id = ?2 AND active = 1";
+      names = active_names(db, "price_lists",
+                           "SELECT id, name FROM price_lists WHERE tenant_id = ?1 AND active = 1", tenant_id);
       break;
   }
-  sql::Stmt s(db, sql);
-  s.bind(1, tenant_id).bind(2, id);
-  if (!s.step()) return std::nullopt;
-  return s.text(0);
+  auto it = names.find(id);
+  if (it == names.end()) return std::nullopt;
+  return it->second;
 }
 
 struct ProductRow {
@@ -44,13 +68,16 @@ struct ProductRow {
   int tax_rate = 0;
 };
 
+// Kept per product until the catalogue is written.
 std::optional<ProductRow> product_row(sql::Db& db, const std::string& tenant_id, const std::string& id) {
-  sql::Stmt s(db,
-                 "SELECT name, reference, barcode, tax_rate FROM products WHERE tenant_id = ?1 AND id = ?2 "
-                 "AND active = 1");
-  s.bind(1, tenant_id).bind(2, id);
-  if (!s.step()) return std::nullopt;
-  return ProductRow{s.text(0), s.text(1), s.text(2), static_cast<int>(s.integer(3))};
+  return sql::cached<std::optional<ProductRow>>(db, "sale_product:" + tenant_id + "/" + id, {"products"}, [&] {
+    sql::Stmt s(db,
+                "SELECT name, reference, barcode, tax_rate FROM products WHERE tenant_id = ?1 AND id = ?2 "
+                "AND active = 1");
+    s.bind(1, tenant_id).bind(2, id);
+    if (!s.step()) return std::optional<ProductRow>();
+    return std::optional<ProductRow>(ProductRow{s.text(0), s.text(1), s.text(2), static_cast<int>(s.integer(3))});
+  });
 }
 
 struct Settings {
@@ -155,6 +182,12 @@ constexpr const char* kRequestReused =
     "Esta solicitud ya fue utilizada con otros datos. Revisa la venta guardada antes de registrar otra.";
 
 }  // namespace
+
+void lock_sale_rows(sql::Db& db, const std::string& tenant_id, const SaleRequest& request) {
+  std::vector<std::string> keys{"sale-request:" + tenant_id + ":" + request.request_id};
+  if (!request.order_id.empty()) keys.push_back("delivery-order:" + tenant_id + ":" + request.order_id);
+  db.lock_rows(keys);
+}
 
 std::optional<Result<json>> repeated_sale(sql::Db& db, const std::string& tenant_id, const SaleRequest& request) {
   auto earlier = sale_by_request(db, tenant_id, request.request_id);
@@ -296,6 +329,14 @@ Status plan_payments(sql::Db& db, const SaleContext& ctx, const SaleRequest& req
     if (main_method->role == MethodRole::Cash) cash_part = totals.total_cop;
     if (totals.total_cop > 0) payments.push_back({main_method, totals.total_cop, {}, {}, {}});
   }
+  // Credit, advances and credit notes read the customer's balances before
+  // they change them.
+  for (const auto& p : payments)
+    if (p.method->role == MethodRole::Credit || p.method->role == MethodRole::Advance ||
+        p.method->role == MethodRole::CreditNote) {
+      db.lock_rows({ledger::customer_balance_key(ctx.tenant_id, req.customer_id)});
+      break;
+    }
   std::int64_t& credit_part = plan.credit_part;
   std::int64_t advance_part = 0;
   int advance_count = 0;
@@ -355,38 +396,11 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
   const bool electronic = r.electronic;
   const std::int64_t credit_part = plan.credit_part, received = plan.received, change = plan.change;
   const std::string prefix = text_field(settings.billing, electronic ? "electronicPrefix" : "remittancePrefix");
-  const std::int64_t sequence =
-      ledger::next_document_number(db, ctx.tenant_id, electronic ? "sale:electronic" : "sale:pos");
-  const std::string number = (prefix.empty() ? "" : prefix + "-") + std::to_string(sequence);
   const std::string sale_id = uuid_v4();
   const std::string main_method_name = req.payments && payments.size() > 1 ? "Pago combinado"
                                        : payments.empty()                ? main_method->name
                                                                          : payments.front().method->name;
 
-  std::string receivable_id;
-  if (credit_part > 0) {
-    const std::int64_t term_days = std::max<std::int64_t>(0, integer_of(settings.credit, "termDays", 30));
-    const std::int64_t installments = std::max<std::int64_t>(1, integer_of(settings.credit, "installmentCount", 1));
-    std::int64_t interest = 0;
-    if (settings.credit.value("chargeInterest", false) == true) {
-      const double rate = settings.credit.value("monthlyInterestRate", 0.0);
-      const std::int64_t months = std::max<std::int64_t>(1, (term_days + 29) / 30);
-      if (rate > 0) interest = static_cast<std::int64_t>(std::llround(credit_part * rate / 100.0 * months));
-    }
-    ledger::Receivable r;
-    r.tenant_id = ctx.tenant_id;
-    r.customer_id = req.customer_id;
-    r.sale_id = sale_id;
-    r.sale_number = number;
-    r.branch_id = req.branch_id;
-    r.issued_at = ctx.now;
-    r.due_at = add_days(bogota_date(ctx.now), term_days);
-    r.installment_count = static_cast<int>(installments);
-    r.principal_cop = credit_part;
-    r.interest_cop = interest;
-    r.created_by = ctx.user_id;
-    receivable_id = ledger::open_receivable(db, r);
-  }
 
   {
     sql::Stmt s(db,
@@ -399,7 +413,8 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
                    "offline_operation_id) VALUES (?1, ?2, ?3, ?4, ?5, 'active', ?6, NULLIF(?7, ''), ?8, ?9, ?10, "
                    "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, "
                    "NULLIF(?30, ''), ?31, ?32, ?33, ?34, NULLIF(?35, ''))");
-    s.bind(1, sale_id).bind(2, ctx.tenant_id).bind(3, req.request_id).bind(4, number).bind(5, document_type_key(req.document_type));
+    // Numbered at the end (below): until then the sale's own id stands in.
+    s.bind(1, sale_id).bind(2, ctx.tenant_id).bind(3, req.request_id).bind(4, sale_id).bind(5, document_type_key(req.document_type));
     if (electronic) s.bind(6, "pending_cloud");  // kept here; nothing is sent to the tax authority
     else s.bind_null(6);
     s.bind(7, req.order_id).bind(8, req.branch_id).bind(9, r.branch_name).bind(10, req.location_id).bind(11, r.location_name);
@@ -407,7 +422,7 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
     s.bind(16, r.seller_name).bind(17, req.price_list_id).bind(18, main_method->id).bind(19, main_method_name);
     s.bind(20, req.invoice_discount_hundredths).bind(21, totals.gross_total_cop).bind(22, totals.line_discount_cop);
     s.bind(23, totals.invoice_discount_cop).bind(24, totals.subtotal_cop).bind(25, totals.tax_cop);
-    s.bind(26, totals.total_cop).bind(27, received).bind(28, change).bind(29, credit_part).bind(30, receivable_id);
+    s.bind(26, totals.total_cop).bind(27, received).bind(28, change).bind(29, credit_part).bind(30, "");
     s.bind(31, req.notes).bind(32, ctx.now).bind(33, bogota_date(ctx.now)).bind(34, ctx.user_id);
     s.bind(35, ctx.offline_operation_id).run();
   }
@@ -448,45 +463,81 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
       s.bind(1, sale_id).bind(2, static_cast<std::int64_t>(i)).bind(3, p.method->id).bind(4, p.method->name);
       s.bind(5, method_class(p.method->role)).bind(6, p.amount_cop).bind(7, p.destination).bind(8, p.reference);
       s.bind(9, p.method->role == MethodRole::Credit).run();
+    }
+  }
+  // The number and the customer's figures last: beside other sales of the
+  // business their rows are held from here to the commit, so as little as
+  // possible comes after them. Beside other sales the stock checked above may
+  // have gone meanwhile: adjust_stock checks it again as it takes it.
+  const std::int64_t sequence =
+      ledger::next_document_number(db, ctx.tenant_id, electronic ? "sale:electronic" : "sale:pos");
+  const std::string number = (prefix.empty() ? "" : prefix + "-") + std::to_string(sequence);
+  std::string receivable_id;
+  if (credit_part > 0) {
+    const std::int64_t term_days = std::max<std::int64_t>(0, integer_of(settings.credit, "termDays", 30));
+    const std::int64_t installments = std::max<std::int64_t>(1, integer_of(settings.credit, "installmentCount", 1));
+    std::int64_t interest = 0;
+    if (settings.credit.value("chargeInterest", false) == true) {
+      const double rate = settings.credit.value("monthlyInterestRate", 0.0);
+      const std::int64_t months = std::max<std::int64_t>(1, (term_days + 29) / 30);
+      if (rate > 0) interest = static_cast<std::int64_t>(std::llround(credit_part * rate / 100.0 * months));
+    }
+    ledger::Receivable r;
+    r.tenant_id = ctx.tenant_id;
+    r.customer_id = req.customer_id;
+    r.sale_id = sale_id;
+    r.sale_number = number;
+    r.branch_id = req.branch_id;
+    r.issued_at = ctx.now;
+    r.due_at = add_days(bogota_date(ctx.now), term_days);
+    r.installment_count = static_cast<int>(installments);
+    r.principal_cop = credit_part;
+    r.interest_cop = interest;
+    r.created_by = ctx.user_id;
+    receivable_id = ledger::open_receivable(db, r);
+  }
+  {
+    sql::Stmt s(db, "UPDATE sales SET number = ?2, receivable_id = NULLIF(?3, '') WHERE id = ?1");
+    s.bind(1, sale_id).bind(2, number).bind(3, receivable_id).run();
+  }
+  for (const auto& p : payments) {
+    ledger::MoneyMovement m;
+    m.tenant_id = ctx.tenant_id;
+    m.branch_id = req.branch_id;
+    m.source_kind = "sale";
+    m.source_id = sale_id;
+    m.document_number = number;
+    m.document_type = req.document_type;
+    m.payment_method_id = p.method->id;
+    m.payment_method_name = p.method->name;
+    m.method_class = method_class(p.method->role);
+    m.amount_cop = p.amount_cop;
+    m.occurred_at = ctx.now;
+    m.created_by = ctx.user_id;
+    m.customer_id = req.customer_id;
+    ledger::record_money_movement(db, m);
 
-      ledger::MoneyMovement m;
-      m.tenant_id = ctx.tenant_id;
-      m.branch_id = req.branch_id;
-      m.source_kind = "sale";
-      m.source_id = sale_id;
-      m.document_number = number;
-      m.document_type = req.document_type;
-      m.payment_method_id = p.method->id;
-      m.payment_method_name = p.method->name;
-      m.method_class = method_class(p.method->role);
-      m.amount_cop = p.amount_cop;
-      m.occurred_at = ctx.now;
-      m.created_by = ctx.user_id;
-      m.customer_id = req.customer_id;
-      ledger::record_money_movement(db, m);
-
-      if (p.method->role == MethodRole::Advance) {
-        ledger::AdvanceMovement a;
-        a.tenant_id = ctx.tenant_id;
-        a.customer_id = req.customer_id;
-        a.kind = "applied";
-        a.amount_cop = p.amount_cop;
-        a.payment_method_id = p.method->id;
-        a.payment_method_name = p.method->name;
-        a.reference = p.reference;
-        a.sale_id = sale_id;
-        a.sale_number = number;
-        a.branch_id = req.branch_id;
-        a.created_at = ctx.now;
-        a.created_by = ctx.user_id;
-        if (auto applied = ledger::record_advance_movement(db, a); !applied) return applied.error();
-      }
-      if (p.method->role == MethodRole::CreditNote) {
-        sql::Stmt u(db,
-                       "UPDATE sales_credit_notes SET balance_cop = 0, used_by_sale_id = ?3 "
-                       "WHERE tenant_id = ?1 AND id = ?2");
-        u.bind(1, ctx.tenant_id).bind(2, p.credit_note_id).bind(3, sale_id).run();
-      }
+    if (p.method->role == MethodRole::Advance) {
+      ledger::AdvanceMovement a;
+      a.tenant_id = ctx.tenant_id;
+      a.customer_id = req.customer_id;
+      a.kind = "applied";
+      a.amount_cop = p.amount_cop;
+      a.payment_method_id = p.method->id;
+      a.payment_method_name = p.method->name;
+      a.reference = p.reference;
+      a.sale_id = sale_id;
+      a.sale_number = number;
+      a.branch_id = req.branch_id;
+      a.created_at = ctx.now;
+      a.created_by = ctx.user_id;
+      if (auto applied = ledger::record_advance_movement(db, a); !applied) return applied.error();
+    }
+    if (p.method->role == MethodRole::CreditNote) {
+      sql::Stmt u(db,
+                     "UPDATE sales_credit_notes SET balance_cop = 0, used_by_sale_id = ?3 "
+                     "WHERE tenant_id = ?1 AND id = ?2");
+      u.bind(1, ctx.tenant_id).bind(2, p.credit_note_id).bind(3, sale_id).run();
     }
   }
   {
@@ -496,9 +547,57 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
                    "WHERE tenant_id = ?1 AND id = ?2");
     s.bind(1, ctx.tenant_id).bind(2, req.customer_id).bind(3, totals.total_cop).bind(4, ctx.now).run();
   }
-  auto document = sale_document(db, ctx.tenant_id, sale_id);
-  if (!document) return failure(500, "No pudimos leer la venta guardada.");
-  return *document;
+  // The answer is what was just written, not the sale read back.
+  SaleHead head;
+  head.id = sale_id;
+  head.number = number;
+  head.sold_at = ctx.now;
+  head.status = "active";
+  head.document_type = document_type_key(req.document_type);
+  head.credit_principal_cop = credit_part;
+  head.gross_total_cop = totals.gross_total_cop;
+  head.line_discount_cop = totals.line_discount_cop;
+  head.invoice_discount_cop = totals.invoice_discount_cop;
+  head.subtotal_cop = totals.subtotal_cop;
+  head.tax_cop = totals.tax_cop;
+  head.total_cop = totals.total_cop;
+  head.invoice_discount_hundredths = req.invoice_discount_hundredths;
+  head.customer_id = req.customer_id;
+  head.customer_name = r.customer_name;
+  head.customer_document_number = r.customer_document;
+  head.branch_id = req.branch_id;
+  head.branch_name = r.branch_name;
+  head.location_id = req.location_id;
+  head.location_name = r.location_name;
+  head.seller_id = req.seller_id;
+  head.seller_name = r.seller_name;
+  head.payment_method_id = main_method->id;
+  head.payment_method_name = main_method_name;
+  head.notes = req.notes;
+  head.received_cop = received;
+  head.change_cop = change;
+  head.price_list_id = req.price_list_id;
+  if (electronic) head.fiscal_status = "pending_cloud";
+  if (!req.order_id.empty()) head.order_id = req.order_id;
+  head.request_id = req.request_id;
+  head.business_date = bogota_date(ctx.now);
+  json document = sale_head_json(head);
+  json lines = json::array();
+  for (std::size_t i = 0; i < req.lines.size(); ++i) {
+    const auto& l = req.lines[i];
+    const auto& t = totals.lines[i];
+    lines.push_back(sale_line_json({l.product_id, products[i].name, products[i].reference, products[i].barcode,
+                                    totals_input[i].tax_rate, l.quantity_milli, l.unit_price_cop,
+                                    l.discount_hundredths, t.gross_cop, t.line_discount_cop,
+                                    t.invoice_discount_share_cop, t.subtotal_cop, t.tax_cop, t.total_cop}));
+  }
+  json paid = json::array();
+  for (const auto& p : payments)
+    paid.push_back(sale_payment_json({p.method->id, p.method->name, method_class(p.method->role), p.amount_cop,
+                                      p.destination, p.reference, p.method->role == MethodRole::Credit}));
+  document["lines"] = std::move(lines);
+  document["payments"] = std::move(paid);
+  return document;
 }
 }  // namespace
 

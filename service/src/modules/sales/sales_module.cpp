@@ -78,6 +78,7 @@ Result<json> apply_offline_sale(sql::Db& db, const OfflineEffectInput& in) {
   if (request->request_id.empty()) request->request_id = in.operation.id;
   if (!request->order_id.empty())
     return failure(400, "Conéctate para facturar este pedido. Así evitamos emitir dos facturas por un reintento.");
+  sales::lock_sale_rows(db, in.batch.tenant_id, *request);
   if (auto earlier = sales::repeated_sale(db, in.batch.tenant_id, *request)) {
     if (!*earlier) return earlier->error();
     return json{{"sale", **earlier}};

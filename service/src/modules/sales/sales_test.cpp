@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <latch>
 #include <set>
+#include <thread>
 
 #include "common/crypto.h"
 #include "http/test_support.h"
@@ -153,6 +155,49 @@ TEST_F(SalesTest, ASplitSaleWritesStockMoneyAndCustomerOnceForItsRequestId) {
   EXPECT_EQ(post(order).status, 404);
   EXPECT_EQ(pos("GET", "/v1/sales?limit=0", cashier_, tenant_).status, 400);
   EXPECT_EQ(pos("GET", "/v1/sales?from=yesterday", cashier_, tenant_).status, 400);
+}
+
+// A new sale is answered from what was written, not read back: the answer
+// must be the document every later read gives, field for field.
+TEST_F(SalesTest, TheAnswerToANewSaleIsTheSaleAsStored) {
+  const std::string customer = id_of(
+      "SELECT id FROM customers WHERE tenant_id = ?1 AND name <> 'Consumidor final' "
+      "AND id NOT IN (SELECT customer_id FROM receivables) ORDER BY position LIMIT 1");
+  struct Case {
+    const char* name;
+    std::function<void(json&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"split cash and transfer", [](json&) {}},
+      {"electronic, discounted, one method, with notes",
+       [&](json& b) {
+         b["documentType"] = "electronic";
+         b.erase("payments");
+         b.erase("receivedCop");
+         b["paymentMethodId"] = transfer_;
+         b["invoiceDiscountPercent"] = 2.5;
+         b["lines"][0]["discountPercent"] = 5.5;
+         b["lines"][1]["quantity"] = 1.25;
+         b["notes"] = "Entregar en la tarde";
+       }},
+      {"part on credit",
+       [&](json& b) {
+         b["customerId"] = customer;
+         b["payments"] = json::array({{{"paymentMethodId", cash_}, {"amountCop", 1900}},
+                                      {{"paymentMethodId", credit_}, {"amountCop", 20000}}});
+         b["receivedCop"] = 21900;
+       }},
+  };
+  for (const auto& c : cases) {
+    auto body = split_sale();
+    c.change(body);
+    auto r = post(body);
+    ASSERT_EQ(r.status, 200) << c.name << ": " << r.body;
+    auto answered = json_of(r)["sale"];
+    auto read = pos("GET", "/v1/sales/" + answered["id"].get<std::string>(), cashier_, tenant_);
+    ASSERT_EQ(read.status, 200) << c.name;
+    EXPECT_EQ(answered, json_of(read)["sale"]) << c.name;
+  }
 }
 
 // The sale stores what was handed over and the change; only cash can be handed
@@ -395,6 +440,60 @@ TEST_F(SalesTest, AnOfflineSaleAndTheSameSalePostedOnlineAreOneSale) {
   EXPECT_EQ(late["status"], "applied");
   EXPECT_EQ(late["serverResult"]["sale"]["number"], "REM-2");
   EXPECT_EQ(count("SELECT COUNT(*) FROM sales WHERE tenant_id = ?1"), 2);
+}
+
+// Counters selling at the same moment: on a database server their sales run
+// side by side, so whatever one reads before writing (the stock left, its
+// request id, the next number, the branch's stream of pushes) must still hold
+// when it commits.
+TEST_F(SalesTest, SalesAtTheSameMomentTakeStockNumbersAndRequestIdsOnce) {
+  constexpr int kCounters = 8;
+  auto ice_sale = [&] {
+    auto body = split_sale();
+    body["lines"] = json::array({{{"productId", ice_}, {"quantity", 1}, {"unitPriceCop", 2500}}});
+    body["payments"] = json::array({{{"paymentMethodId", cash_}, {"amountCop", 2500}}});
+    body["receivedCop"] = 2500;
+    return body;
+  };
+  const json repeated = split_sale();
+  std::vector<json> pushed(kCounters);
+  std::vector<int> ice_status(kCounters), repeated_status(kCounters);
+  std::vector<std::string> repeated_ids(kCounters);
+  std::vector<std::thread> counters;
+  std::latch start(kCounters), ice(kCounters);
+  for (int i = 0; i < kCounters; ++i)
+    counters.emplace_back([&, i] {
+      // One request sent by all of them at once; three ice in stock for eight
+      // counters; one offline sale each on the branch's stream.
+      start.arrive_and_wait();
+      auto again = post(repeated);
+      repeated_status[i] = again.status;
+      if (again.status == 200) repeated_ids[i] = json_of(again)["sale"]["id"];
+      ice.arrive_and_wait();
+      ice_status[i] = post(ice_sale()).status;
+      pushed[i] = push("device-" + std::to_string(i), split_sale());
+    });
+  for (auto& t : counters) t.join();
+
+  EXPECT_EQ(std::count(ice_status.begin(), ice_status.end(), 200), 3);
+  EXPECT_EQ(std::count(ice_status.begin(), ice_status.end(), 409), kCounters - 3);
+  EXPECT_EQ(stock(ice_), 0);
+  for (int i = 0; i < kCounters; ++i) {
+    EXPECT_EQ(repeated_status[i], 200);
+    EXPECT_EQ(repeated_ids[i], repeated_ids[0]) << "one sale for one request id";
+    EXPECT_EQ(pushed[i]["status"], "applied") << pushed[i];
+  }
+  // 3 ice sales, 1 repeated sale, 8 pushes: numbers 1…12, each once.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sales WHERE tenant_id = ?1"), 3 + 1 + kCounters);
+  EXPECT_EQ(count("SELECT COUNT(DISTINCT number) FROM sales WHERE tenant_id = ?1"), 3 + 1 + kCounters);
+  EXPECT_EQ(count("SELECT MAX(CAST(substr(number, 5) AS INTEGER)) FROM sales WHERE tenant_id = ?1"),
+            3 + 1 + kCounters);
+  // The stream's versions and the change events' order agree: each push its own version.
+  EXPECT_EQ(count("SELECT COUNT(DISTINCT aggregate_version) FROM change_events WHERE tenant_id = ?1"), kCounters);
+  EXPECT_EQ(count("SELECT MAX(version) FROM offline_aggregates WHERE tenant_id = ?1"), kCounters);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM change_events a JOIN change_events b ON a.tenant_id = b.tenant_id "
+                  "AND a.cursor < b.cursor AND a.aggregate_version > b.aggregate_version WHERE a.tenant_id = ?1"),
+            0);
 }
 
 TEST_F(SalesTest, AnOfflineSaleKeepsGoodsAlreadyHandedOverButARefusedOneLeavesNothing) {

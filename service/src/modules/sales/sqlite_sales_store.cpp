@@ -13,7 +13,10 @@ class SqliteSalesStore final : public SalesStore {
 
   Result<json> create_sale(const sales::SaleContext& ctx, const sales::SaleRequest& request) override {
     auto db = pool_.acquire();
-    sql::Transaction tx(*db);
+    // Sales of different counters run side by side where the database allows
+    // it: what one relies on before writing is locked by lock_sale_rows.
+    sql::Transaction tx(*db, sql::beside_others);
+    sales::lock_sale_rows(*db, ctx.tenant_id, request);
     if (auto earlier = sales::repeated_sale(*db, ctx.tenant_id, request)) return std::move(*earlier);
     auto sale = sales::record_sale(*db, ctx, request);
     if (!sale) return sale.error();  // the transaction rolls back
