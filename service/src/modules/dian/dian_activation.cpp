@@ -231,7 +231,7 @@ Result<ActivationSave> parse_activation_save(const json& body, const json& store
     if (bytes->size() > kMaxCertificateBytes) return bad("El certificado supera el tamaño permitido de 280 KB.");
     std::string name = trim(typed(body, "certificateFileName").value_or(""));
     std::string ext = lower_extension(name);
-    if (ext != "p12" && ext != "pfx" || code_points(name) > 200)
+    if ((ext != "p12" && ext != "pfx") || code_points(name) > 200)
       return bad("El certificado de firma debe ser un archivo .p12 o .pfx.");
     if (!is_pkcs12(*bytes)) return bad("El archivo no es un certificado de firma PKCS#12 (.p12 o .pfx) válido.");
     s.certificate = std::move(*bytes);

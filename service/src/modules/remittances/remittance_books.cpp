@@ -199,9 +199,11 @@ Result<json> void_remittance(sql::Db& db, const Actor& actor, const std::string&
   {
     sql::Stmt s(db, "SELECT product_id, quantity_milli FROM sale_lines WHERE sale_id = ?1 ORDER BY position");
     s.bind(1, sale->id);
-    while (s.step())
-      ledger::adjust_stock(db, actor.tenant_id, s.text(0), sale->location_id, s.integer(1), "sale_void", sale->id,
-                           actor.now, actor.user_id);
+    while (s.step()) {
+      auto restocked = ledger::adjust_stock(db, actor.tenant_id, s.text(0), sale->location_id, s.integer(1), "sale_void",
+                                            sale->id, actor.now, actor.user_id);
+      if (!restocked) return restocked.error();
+    }
   }
   // The debt of the remittance is annulled; what was collected on it is
   // handed back through the plan.
