@@ -7,6 +7,7 @@ import { readFileSync } from "node:fs";
 import { describe, it } from "node:test";
 import { screenshot } from "../../lib/browser.mjs";
 import { signIn, useCounter, waitForShell } from "../../lib/counterHarness.mjs";
+import { saleScreen, sell } from "./remittanceFixture.mjs";
 
 const counter = useCounter();
 // Each test is a browser that has not welcomed the business yet.
@@ -14,31 +15,6 @@ const launch = (viewport) => counter.launch(viewport, { welcome: true });
 
 function bogotaToday() {
   return new Intl.DateTimeFormat("en-CA", { timeZone: "America/Bogota", year: "numeric", month: "2-digit", day: "2-digit" }).format(new Date());
-}
-
-async function saleScreen(page) {
-  const search = page.getByRole("textbox", { name: "Buscar producto" });
-  const gate = page.getByRole("button", { name: "Continuar por ahora" });
-  await search.or(gate).first().waitFor({ timeout: 20_000 });
-  if (await gate.isVisible()) await gate.click();
-  await search.waitFor();
-}
-
-async function sell(page, product, quantity) {
-  const search = page.getByRole("textbox", { name: "Buscar producto" });
-  await search.fill(product);
-  await page.getByRole("option").filter({ hasText: product }).getByRole("button").click();
-  if (quantity) await page.getByRole("textbox", { name: "Cantidad" }).fill(quantity);
-  await page.getByRole("button", { name: "Agregar" }).click();
-  await search.and(page.locator(":focus")).waitFor();
-  await page.keyboard.press("F2");
-  const payment = page.getByRole("dialog", { name: "Verifica los datos de la factura" });
-  await payment.waitFor();
-  await payment.getByRole("button", { name: "Guardar venta y preparar · F2" }).click();
-  const document = page.getByRole("dialog", { name: "Remisión" });
-  await document.waitFor({ timeout: 15_000 });
-  await document.getByRole("button", { name: "Cerrar" }).click();
-  await payment.getByRole("button", { name: "Volver" }).click();
 }
 
 const chat = (page) => page.getByRole("dialog", { name: "Quarvel AI" });

@@ -1,7 +1,7 @@
 // The remittance the correction and void tests start from: the owner signed in
 // sells one unit of a product paid by another method than cash, and opens the
-// remittance in "Gestionar facturas". The sales report's test saves its sales
-// the same way.
+// remittance in "Gestionar facturas". The sales report's and the assistant's
+// tests sell through the same steps.
 import { sidebar, signIn, waitForShell } from "../../lib/counterHarness.mjs";
 
 // Signs the owner in on `page`, sells one `product` paid by "Otro medio" and
@@ -33,6 +33,31 @@ export async function saveRemittance(page, payment) {
   await document.getByRole("button", { name: "Cerrar" }).click();
   await payment.getByRole("button", { name: "Volver" }).click();
   return number;
+}
+
+// Waits for the sale screen, passing the cash gate's "Continuar por ahora"
+// when the register is not open yet.
+export async function saleScreen(page) {
+  const search = page.getByRole("textbox", { name: "Buscar producto" });
+  const gate = page.getByRole("button", { name: "Continuar por ahora" });
+  await search.or(gate).first().waitFor({ timeout: 20_000 });
+  if (await gate.isVisible()) await gate.click();
+  await search.waitFor();
+}
+
+// Sells `quantity` (default one) of `product` as a remittance paid in cash and
+// answers its number, with the sale screen back and empty.
+export async function sell(page, product, quantity) {
+  const search = page.getByRole("textbox", { name: "Buscar producto" });
+  await search.fill(product);
+  await page.getByRole("option").filter({ hasText: product }).getByRole("button").click();
+  if (quantity) await page.getByRole("textbox", { name: "Cantidad" }).fill(quantity);
+  await page.getByRole("button", { name: "Agregar" }).click();
+  await search.and(page.locator(":focus")).waitFor();
+  await page.keyboard.press("F2");
+  const payment = page.getByRole("dialog", { name: "Verifica los datos de la factura" });
+  await payment.waitFor();
+  return saveRemittance(page, payment);
 }
 
 // Opens the document `number` in "Gestionar facturas".

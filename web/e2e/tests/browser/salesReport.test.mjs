@@ -6,7 +6,7 @@ import { readFileSync } from "node:fs";
 import { describe, it } from "node:test";
 import { screenshot } from "../../lib/browser.mjs";
 import { sidebar, signIn, useCounter, waitForShell } from "../../lib/counterHarness.mjs";
-import { saveRemittance } from "./remittanceFixture.mjs";
+import { saleScreen, sell } from "./remittanceFixture.mjs";
 
 const counter = useCounter();
 
@@ -15,27 +15,6 @@ async function signedIn(who, viewport) {
   await signIn(opened.page, who);
   await waitForShell(opened.page);
   return opened;
-}
-
-async function saleScreen(page) {
-  const search = page.getByRole("textbox", { name: "Buscar producto" });
-  const gate = page.getByRole("button", { name: "Continuar por ahora" });
-  await search.or(gate).first().waitFor({ timeout: 20_000 });
-  if (await gate.isVisible()) await gate.click();
-  await search.waitFor();
-}
-
-async function sell(page, product, quantity) {
-  const search = page.getByRole("textbox", { name: "Buscar producto" });
-  await search.fill(product);
-  await page.getByRole("option").filter({ hasText: product }).getByRole("button").click();
-  if (quantity) await page.getByRole("textbox", { name: "Cantidad" }).fill(quantity);
-  await page.getByRole("button", { name: "Agregar" }).click();
-  await search.and(page.locator(":focus")).waitFor();
-  await page.keyboard.press("F2");
-  const payment = page.getByRole("dialog", { name: "Verifica los datos de la factura" });
-  await payment.waitFor();
-  return saveRemittance(page, payment);
 }
 
 async function returnOne(page, sold, product) {
