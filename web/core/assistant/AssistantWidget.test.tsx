@@ -279,6 +279,20 @@ describe("placement", () => {
     expect(input()).toHaveValue("Analiza mi inventario actual y dime qué requiere atención primero.");
   });
 
+  it.each([
+    { width: 1024, pageTakesIt: true },
+    { width: 1440, pageTakesIt: false },
+  ])("at $width px wide, a press on the page behind the open chat closes it: $pageTakesIt", ({ width, pageTakesIt }) => {
+    vi.stubGlobal("innerWidth", width);
+    render(<Shell />);
+    // Presses in the chat and on its launcher are the user's chatting.
+    fireEvent.pointerDown(input());
+    fireEvent.pointerDown(screen.getByRole("button", { name: "Abrir asistente Quarvel AI" }));
+    expect(chat()).toBeInTheDocument();
+    fireEvent.pointerDown(document.body);
+    expect(screen.queryByRole("dialog") === null).toBe(pageTakesIt);
+  });
+
   it("keeps a dragged launcher inside the window and remembers it", () => {
     render(<Shell />);
     fireEvent.keyDown(window, { key: "Escape" });
