@@ -10,7 +10,7 @@
 namespace qpos::service::ledger {
 
 std::string record_money_movement(sql::Db& db, const MoneyMovement& m) {
-  std::string id = uuid_v4();
+  std::string id = uuid_v7();
   sql::Stmt s(db,
                  "INSERT INTO money_movements (id, tenant_id, branch_id, source_kind, source_id, "
                  "document_number, document_type, payment_method_id, payment_method_name, method_class, "
@@ -114,7 +114,7 @@ std::int64_t next_document_number(sql::Db& db, const std::string& tenant_id, con
 }
 
 std::string open_receivable(sql::Db& db, const Receivable& r) {
-  std::string id = uuid_v4();
+  std::string id = uuid_v7();
   const std::int64_t total = r.principal_cop + r.interest_cop;
   sql::Stmt s(db,
                  "INSERT INTO receivables (id, tenant_id, customer_id, sale_id, sale_number, branch_id, issued_at, "
