@@ -280,9 +280,9 @@ describe("placement", () => {
   });
 
   it.each([
-    { width: 1024, pageTakesIt: true },
-    { width: 1440, pageTakesIt: false },
-  ])("at $width px wide, a press on the page behind the open chat closes it: $pageTakesIt", ({ width, pageTakesIt }) => {
+    { width: 1024, closes: true },
+    { width: 1440, closes: false },
+  ])("at $width px wide, a press on the page closes the open chat: $closes", ({ width, closes }) => {
     vi.stubGlobal("innerWidth", width);
     render(<Shell />);
     // Presses in the chat and on its launcher are the user's chatting.
@@ -290,7 +290,7 @@ describe("placement", () => {
     fireEvent.pointerDown(screen.getByRole("button", { name: "Abrir asistente Quarvel AI" }));
     expect(chat()).toBeInTheDocument();
     fireEvent.pointerDown(document.body);
-    expect(screen.queryByRole("dialog") === null).toBe(pageTakesIt);
+    expect(screen.queryByRole("dialog") === null).toBe(closes);
   });
 
   it("keeps a dragged launcher inside the window and remembers it", () => {
