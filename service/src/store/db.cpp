@@ -137,6 +137,15 @@ void Db::exec(const std::string& sql) {
   if (auto table = written_table(sql); !table.empty()) wrote(std::move(table));
 }
 
+void Db::exec_later(const std::string& sql) {
+  if (!writer_link_ && !own_transaction_) {
+    exec(sql);
+    return;
+  }
+  active().connection->exec_later(sql);
+  if (auto table = written_table(sql); !table.empty()) wrote(std::move(table));
+}
+
 Stmt::Stmt(Db& db, std::string_view sql)
     : db_(db), link_(&db.active()), on_writer_(db.writer_link_ != nullptr), sql_(sql), statement_(link_->take(sql)) {
   if (on_writer_)
@@ -213,6 +222,22 @@ bool Stmt::step() {
 void Stmt::run() {
   while (step()) {
   }
+}
+
+Stmt& Stmt::send() {
+  stepped_ = true;
+  live().send();
+  return *this;
+}
+
+// Outside a transaction nothing would collect a failure: it runs at once.
+void Stmt::run_later() {
+  if (!on_writer_ && !db_.own_transaction_) {
+    run();
+    return;
+  }
+  stepped_ = true;
+  live().run_later();
 }
 
 void Stmt::reset() {

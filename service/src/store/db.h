@@ -72,6 +72,9 @@ class Db {
   Engine engine() const { return engine_; }
   // Runs statements without parameters; throws on failure (start-up, schema, savepoints).
   void exec(const std::string& sql);
+  // One statement without parameters (a savepoint), sent ahead inside a
+  // transaction like Stmt::run_later(); elsewhere it runs at once.
+  void exec_later(const std::string& sql);
   // Rows changed by the last INSERT, UPDATE or DELETE.
   std::int64_t changes() { return active().connection->changes(); }
   sql::Connection& connection() { return *active().connection; }
@@ -159,6 +162,15 @@ class Stmt {
   bool step();
   // Steps to completion of a statement that returns no rows.
   void run();
+  // Inside a transaction, on an engine that talks to a server: sends the
+  // statement without waiting, to run after those sent before it, and
+  // step() waits for its rows when they are wanted; statements read or sent
+  // meanwhile share the round trip. Elsewhere it runs here.
+  Stmt& send();
+  // Like send() for a statement whose rows nobody reads: its failure is
+  // thrown by the next statement read in the transaction, or by the commit,
+  // which then keeps nothing.
+  void run_later();
   void reset();
 
   std::string text(int column) const;

@@ -94,7 +94,7 @@ std::optional<PushResult> run_effect(Db& db, const PushBatch& batch, const Offli
   for (const auto& area : service_modules()) {
     auto effect = area.offline_effects.find(op.kind);
     if (effect == area.offline_effects.end()) continue;
-    db.exec("SAVEPOINT offline_effect");
+    db.exec_later("SAVEPOINT offline_effect");
     Result<json> outcome = [&]() -> Result<json> {
       try {
         return effect->second(db, OfflineEffectInput{batch, op, now});
@@ -111,7 +111,7 @@ std::optional<PushResult> run_effect(Db& db, const PushBatch& batch, const Offli
       r.message = outcome.error().message;
       return r;
     }
-    db.exec("RELEASE offline_effect");
+    db.exec_later("RELEASE offline_effect");
     effect_result = *outcome;
     return std::nullopt;
   }
@@ -125,6 +125,9 @@ PushResult apply(Db& db, const PushBatch& batch, const OfflineOperation& op, con
   // Events of one tenant are numbered in the order they commit, so that a
   // pull that saw one event has seen every earlier one: beside other pushes,
   // the tenant's events are written one transaction at a time from here on.
+  // From here to the commit the stream is held: the lock and the version go
+  // with the event's insert, one round trip, and the operation's record with
+  // the commit.
   db.lock_rows({"change-events:" + batch.tenant_id});
   // The version is counted in the row itself: two sales appended side by side
   // to one branch's stream each get their own. A new writer leaves the
@@ -137,22 +140,21 @@ PushResult apply(Db& db, const PushBatch& batch, const OfflineOperation& op, con
            "updated_at = excluded.updated_at, "
            "other_writer_version = CASE WHEN offline_aggregates.last_device_id = excluded.last_device_id "
            "THEN offline_aggregates.other_writer_version ELSE offline_aggregates.version END, "
-           "last_device_id = excluded.last_device_id RETURNING version");
+           "last_device_id = excluded.last_device_id");
   agg.bind(1, batch.tenant_id).bind(2, op.aggregate_key).bind(3, op.kind);
   agg.bind(4, payload).bind(5, now).bind(6, op.device_id);
-  if (!agg.step()) throw std::runtime_error("aggregate not recorded");
-  const auto version = static_cast<std::uint64_t>(agg.integer(0));
-  agg.run();
+  agg.run_later();
 
   Stmt event(db,
              "INSERT INTO change_events (tenant_id, kind, aggregate_key, aggregate_version, "
              "payload_json, device_id, operation_id, occurred_at, recorded_at) "
-             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) RETURNING cursor");
-  event.bind(1, batch.tenant_id).bind(2, op.kind).bind(3, op.aggregate_key);
-  event.bind(4, static_cast<std::int64_t>(version)).bind(5, payload);
-  event.bind(6, op.device_id).bind(7, op.id).bind(8, op.occurred_at).bind(9, now);
+             "VALUES (?1, ?2, ?3, (SELECT version FROM offline_aggregates WHERE tenant_id = ?1 "
+             "AND aggregate_key = ?3), ?4, ?5, ?6, ?7, ?8) RETURNING cursor, aggregate_version");
+  event.bind(1, batch.tenant_id).bind(2, op.kind).bind(3, op.aggregate_key).bind(4, payload);
+  event.bind(5, op.device_id).bind(6, op.id).bind(7, op.occurred_at).bind(8, now);
   if (!event.step()) throw std::runtime_error("change event not recorded");
   auto event_cursor = static_cast<std::uint64_t>(event.integer(0));
+  const auto version = static_cast<std::uint64_t>(event.integer(1));
   event.run();
 
   json server_result = applied_result(op, version, event_cursor);
@@ -169,7 +171,7 @@ PushResult apply(Db& db, const PushBatch& batch, const OfflineOperation& op, con
   rec.bind(8, static_cast<std::int64_t>(op.base_version)).bind(9, op.occurred_at);
   rec.bind(10, op.payload_hash).bind(11, "");  // the payload is kept in the change event
   rec.bind(12, static_cast<std::int64_t>(event_cursor)).bind(13, server_result.dump());
-  rec.bind(14, now).run();
+  rec.bind(14, now).run_later();
 
   PushResult r;
   r.operation_id = op.id;
