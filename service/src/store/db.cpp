@@ -113,6 +113,12 @@ void Db::lock_rows(const std::vector<std::string>& keys) {
   if (own_transaction_ && beside_others_) active().connection->lock_rows(keys);
 }
 
+void Db::queue_for(const std::string& key) {
+  if (!own_transaction_ || !beside_others_ || !pool_) return;
+  pool_->enter_queue(key);
+  queued_.push_back(key);
+}
+
 // After a write of this connection ended: this process's cache at once, the
 // other processes through the server.
 void Db::tell_cache(bool notice) {
@@ -413,6 +419,8 @@ void Transaction::end(bool kept) {
     struct Ended {
       Db& db;
       ~Ended() {
+        for (const auto& key : db.queued_) db.pool_->leave_queue(key);
+        db.queued_.clear();
         db.own_transaction_ = false;
         db.beside_others_ = false;
         db.writer_link_ = nullptr;
@@ -512,6 +520,24 @@ void Pool::checkpoint_loop() {
     }
     lock.lock();
   }
+}
+
+// One holds the row, one waits for it on the server, ready the moment the
+// first commits; the others wait here.
+constexpr int kPastTheQueue = 2;
+
+void Pool::enter_queue(const std::string& key) {
+  std::unique_lock lock(queue_mutex_);
+  queue_moved_.wait(lock, [&] { return queue_[key] < kPastTheQueue; });
+  ++queue_[key];
+}
+
+void Pool::leave_queue(const std::string& key) {
+  {
+    std::lock_guard lock(queue_mutex_);
+    if (--queue_[key] == 0) queue_.erase(key);
+  }
+  queue_moved_.notify_all();
 }
 
 Pool::Lease Pool::acquire() {

@@ -86,6 +86,16 @@ class Db {
   // ends. Elsewhere the writer's turn already excludes everyone, and this
   // does nothing.
   void lock_rows(const std::vector<std::string>& keys);
+  // Inside a write transaction opened beside others, right before it writes a
+  // row that every such transaction of a business writes and holds to its
+  // commit (a document counter): waits while two transactions of this process
+  // are past this point for `key`, and stays counted until this one ends. The
+  // database's lock on the row is what keeps transactions apart; this keeps a
+  // crowd of this process's transactions from waiting on that one row at once
+  // (each commit would wake them all), leaving one to wait there. Nothing a
+  // transaction waiting here may hold is taken after this point. Elsewhere
+  // it does nothing.
+  void queue_for(const std::string& key);
 
   // The cache of this database in this process.
   Cache& cache() { return *cache_; }
@@ -125,6 +135,7 @@ class Db {
   bool own_transaction_ = false;
   bool beside_others_ = false;   // the open own transaction locks its rows
   std::set<std::string> own_written_;
+  std::vector<std::string> queued_;  // queue_for() keys this transaction counts in
 };
 
 // The value kept under `key`, read from `tables`, or load() when none is
@@ -304,8 +315,14 @@ class Pool {
   std::unique_ptr<Link> take_write_link();
   void give_write_link(std::unique_ptr<Link> link);
   void checkpoint_loop();
+  // Db::queue_for(): transactions past the point, by key.
+  void enter_queue(const std::string& key);
+  void leave_queue(const std::string& key);
 
   std::filesystem::path address_;
+  std::mutex queue_mutex_;
+  std::condition_variable queue_moved_;
+  std::unordered_map<std::string, int> queue_;
   GroupCommit writer_;
   // A SQLite file's write-ahead log is copied back into the file here, beside
   // the writer, rather than inside a commit that others wait for.

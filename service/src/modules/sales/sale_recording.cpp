@@ -477,7 +477,9 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
   // again as it is taken: beside other sales what price_sale read may have
   // gone meanwhile; a refusal rolls the number back with the rest), then the
   // customer's figures.
-  ledger::NextNumber taken(db, ctx.tenant_id, electronic ? "sale:electronic" : "sale:pos");
+  const char* series = electronic ? "sale:electronic" : "sale:pos";
+  db.queue_for(std::string("document-counter:") + ctx.tenant_id + ":" + series);
+  ledger::NextNumber taken(db, ctx.tenant_id, series);
   auto moved = ledger::adjust_stocks(db, ctx.tenant_id, req.location_id, stock_out, "sale", sale_id, ctx.now,
                                      ctx.user_id,
                                      ctx.allow_negative_stock ? ledger::BelowZero::KeepOfflineSale
