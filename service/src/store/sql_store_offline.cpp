@@ -11,11 +11,36 @@ namespace qpos::service::sql {
 namespace {
 using nlohmann::json;
 
-// Registers the device (or notes it was seen) and answers where its pulls stand.
-std::uint64_t upsert_device(Db& db, const DeviceRegistration& d, const std::string& now) {
-  if (d.name.empty() && d.platform.empty() && !d.session_id.empty()) {
-    // A device pushing from the session and user it already has: only the
-    // time it was seen changes, and its indexes are left alone.
+// A device pushing from the session and user it already has: only the time
+// it was seen changes, and its indexes are left alone.
+bool same_session(const DeviceRegistration& d) { return d.name.empty() && d.platform.empty() && !d.session_id.empty(); }
+
+// Where the pulls of a device pushing from its own session stand, read
+// without taking its row; none for any other device.
+std::optional<std::uint64_t> known_cursor(Db& db, const DeviceRegistration& d) {
+  if (!same_session(d)) return std::nullopt;
+  Stmt s(db,
+         "SELECT pull_cursor FROM offline_devices WHERE tenant_id = ?1 AND device_id = ?2 AND user_id = ?3 "
+         "AND session_id = ?4");
+  s.bind(1, d.tenant_id).bind(2, d.device_id).bind(3, d.user_id).bind(4, d.session_id);
+  if (!s.step()) return std::nullopt;
+  return static_cast<std::uint64_t>(s.integer(0));
+}
+
+// Registers the device (or notes it was seen) and answers where its pulls
+// stand. With the position already `known` (known_cursor) only the time seen
+// is written, sent ahead with the commit.
+std::uint64_t upsert_device(Db& db, const DeviceRegistration& d, const std::string& now,
+                            std::optional<std::uint64_t> known = std::nullopt) {
+  if (known) {
+    Stmt seen(db,
+              "UPDATE offline_devices SET last_seen_at = ?5 WHERE tenant_id = ?1 AND device_id = ?2 "
+              "AND user_id = ?3 AND session_id = ?4");
+    seen.bind(1, d.tenant_id).bind(2, d.device_id).bind(3, d.user_id).bind(4, d.session_id).bind(5, now);
+    seen.run_later();
+    return *known;
+  }
+  if (same_session(d)) {
     Stmt seen(db,
               "UPDATE offline_devices SET last_seen_at = ?5 WHERE tenant_id = ?1 AND device_id = ?2 "
               "AND user_id = ?3 AND session_id = ?4 RETURNING pull_cursor");
@@ -211,8 +236,13 @@ Result<std::vector<PushResult>> SqlStore::push(const PushBatch& batch) {
   // A device that pushes before registering is registered on the way. The
   // cursor handed back is where this device's pulls stand, so that the
   // desktop store never jumps over changes of other devices it has not pulled.
-  const std::uint64_t cursor = upsert_device(
-      *db, {batch.tenant_id, batch.device_id, batch.user_id, batch.session_id, "", ""}, now);
+  // The device's row is
+  // written last: held from the start, it made two pushes of one device wait
+  // for each other's whole sale, and a push waiting for its business's
+  // document counter (Db::queue_for) must hold no row that the one before it
+  // writes after the counter.
+  const DeviceRegistration device{batch.tenant_id, batch.device_id, batch.user_id, batch.session_id, "", ""};
+  const auto known = known_cursor(*db, device);
 
   std::vector<PushResult> results;
   results.reserve(batch.operations.size());
@@ -221,9 +251,10 @@ Result<std::vector<PushResult>> SqlStore::push(const PushBatch& batch) {
     auto state = recorded ? AggregateState{} : aggregate_state(*db, batch.tenant_id, op);
     auto refused = decide_push(batch, op, recorded, state);
     PushResult r = refused ? std::move(*refused) : apply(*db, batch, op, now);
-    r.cursor = cursor;
     results.push_back(std::move(r));
   }
+  const std::uint64_t cursor = upsert_device(*db, device, now, known);
+  for (auto& r : results) r.cursor = cursor;
   tx->commit();
   return results;
 }
