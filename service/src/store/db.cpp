@@ -528,16 +528,22 @@ constexpr int kPastTheQueue = 2;
 
 void Pool::enter_queue(const std::string& key) {
   std::unique_lock lock(queue_mutex_);
-  queue_moved_.wait(lock, [&] { return queue_[key] < kPastTheQueue; });
-  ++queue_[key];
+  Queue& queue = queue_[key];  // stays where it is while others are added
+  ++queue.waiting;
+  queue.moved.wait(lock, [&] { return queue.past < kPastTheQueue; });
+  --queue.waiting;
+  ++queue.past;
 }
 
 void Pool::leave_queue(const std::string& key) {
-  {
-    std::lock_guard lock(queue_mutex_);
-    if (--queue_[key] == 0) queue_.erase(key);
-  }
-  queue_moved_.notify_all();
+  std::lock_guard lock(queue_mutex_);
+  auto it = queue_.find(key);
+  if (it == queue_.end()) return;
+  --it->second.past;
+  if (it->second.past == 0 && it->second.waiting == 0)
+    queue_.erase(it);
+  else
+    it->second.moved.notify_one();
 }
 
 Pool::Lease Pool::acquire() {
@@ -584,7 +590,7 @@ std::unique_ptr<Link> Pool::take_link() {
 
 std::unique_ptr<Link> Pool::take_write_link() {
   std::unique_lock lock(mutex_);
-  available_.wait(lock, [&] { return !idle_write_links_.empty() || write_created_ < size_; });
+  write_available_.wait(lock, [&] { return !idle_write_links_.empty() || write_created_ < size_; });
   if (!idle_write_links_.empty()) {
     auto link = std::move(idle_write_links_.back());
     idle_write_links_.pop_back();
@@ -599,7 +605,7 @@ std::unique_ptr<Link> Pool::take_write_link() {
   } catch (...) {
     std::lock_guard again(mutex_);
     --write_created_;
-    available_.notify_all();
+    write_available_.notify_one();
     throw;
   }
 }
@@ -609,7 +615,7 @@ void Pool::give_write_link(std::unique_ptr<Link> link) {
     std::lock_guard lock(mutex_);
     idle_write_links_.push_back(std::move(link));
   }
-  available_.notify_all();
+  write_available_.notify_one();
 }
 
 void Pool::give_link(std::unique_ptr<Link> link) {

@@ -320,9 +320,14 @@ class Pool {
   void leave_queue(const std::string& key);
 
   std::filesystem::path address_;
+  // Each key's own: a transaction leaving wakes one waiting for that key.
+  struct Queue {
+    int past = 0;
+    int waiting = 0;
+    std::condition_variable moved;
+  };
   std::mutex queue_mutex_;
-  std::condition_variable queue_moved_;
-  std::unordered_map<std::string, int> queue_;
+  std::unordered_map<std::string, Queue> queue_;
   GroupCommit writer_;
   // A SQLite file's write-ahead log is copied back into the file here, beside
   // the writer, rather than inside a commit that others wait for.
@@ -333,6 +338,8 @@ class Pool {
   std::condition_variable available_;
   std::vector<std::unique_ptr<Link>> idle_links_;
   std::vector<std::unique_ptr<Link>> idle_write_links_;
+  // A write connection given back wakes one writer waiting for one.
+  std::condition_variable write_available_;
   std::size_t write_created_ = 0;
   std::vector<std::unique_ptr<Db>> idle_;
   std::size_t created_ = 0;  // connections
