@@ -115,6 +115,8 @@ void Db::lock_rows(const std::vector<std::string>& keys) {
 
 void Db::queue_for(const std::string& key) {
   if (!own_transaction_ || !beside_others_ || !pool_) return;
+  // Counted once: counted twice it could wait for itself.
+  if (std::find(queued_.begin(), queued_.end(), key) != queued_.end()) return;
   pool_->enter_queue(key);
   queued_.push_back(key);
 }
