@@ -7,6 +7,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <stdexcept>
@@ -112,11 +113,10 @@ std::string random_token(std::size_t bytes) {
   return base64url_encode(raw);
 }
 
-std::string uuid_v4() {
-  ensure_sodium();
-  std::array<unsigned char, 16> b{};
-  randombytes_buf(b.data(), b.size());
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+namespace {
+// Sixteen bytes as a lower-case hyphenated UUID, version and variant set.
+std::string uuid_text(std::array<unsigned char, 16> b, unsigned char version) {
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | (version << 4));
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
   char out[37];
   std::snprintf(out, sizeof out,
@@ -124,6 +124,25 @@ std::string uuid_v4() {
                 b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
                 b[14], b[15]);
   return out;
+}
+}  // namespace
+
+std::string uuid_v4() {
+  ensure_sodium();
+  std::array<unsigned char, 16> b{};
+  randombytes_buf(b.data(), b.size());
+  return uuid_text(b, 4);
+}
+
+std::string uuid_v7() {
+  ensure_sodium();
+  std::array<unsigned char, 16> b{};
+  randombytes_buf(b.data(), b.size());
+  const auto ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::system_clock::now().time_since_epoch())
+                                                 .count());
+  for (int i = 0; i < 6; ++i) b[i] = static_cast<unsigned char>(ms >> (8 * (5 - i)));
+  return uuid_text(b, 7);
 }
 
 bool is_uuid(std::string_view t) {

@@ -20,6 +20,10 @@ bool constant_time_equal(std::string_view a, std::string_view b);
 std::string random_token(std::size_t bytes = 32);
 // A random version 4 UUID in lower-case hyphenated form.
 std::string uuid_v4();
+// A version 7 UUID (the time in milliseconds, then random bits) in the same
+// form. Ids of rows written at every sale take it: new keys land beside each
+// other at the end of their indexes instead of on a random page each.
+std::string uuid_v7();
 // True for a UUID in 8-4-4-4-12 hexadecimal form (any case, any version).
 bool is_uuid(std::string_view text);
 // The one spelling of a UUID written as 36 characters with hyphens, 32 hex

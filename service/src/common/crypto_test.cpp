@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 namespace qpos::service {
 namespace {
 
@@ -31,6 +35,26 @@ TEST(Uuid, IsVersion4AndRecognised) {
   EXPECT_NE(uuid_v4(), id);
   EXPECT_FALSE(is_uuid("not-a-uuid"));
   EXPECT_FALSE(is_uuid("0123456789abcdef0123456789abcdef"));
+}
+
+// Row ids of the same kind are compared as text in their indexes: one made a
+// few milliseconds later sorts after, whatever its random part.
+TEST(Uuid, Version7SortsByTheTimeItWasMade) {
+  const auto earlier = uuid_v7();
+  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  const auto later = uuid_v7();
+  for (const auto& id : {earlier, later}) {
+    EXPECT_TRUE(is_uuid(id)) << id;
+    EXPECT_EQ(id[14], '7') << id;
+    EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos) << id;
+  }
+  EXPECT_LT(earlier, later);
+  // The first 48 bits are the time in milliseconds: today, not some other day.
+  const auto ms = std::stoull(later.substr(0, 8) + later.substr(9, 4), nullptr, 16);
+  const auto now = static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       std::chrono::system_clock::now().time_since_epoch())
+                                                       .count());
+  EXPECT_LE(now - ms, 60000ull);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace qpos::service::ledger {
 
 std::string record_money_movement(sql::Db& db, const MoneyMovement& m) {
-  std::string id = uuid_v4();
+  std::string id = uuid_v7();
   sql::Stmt s(db,
                  "INSERT INTO money_movements (id, tenant_id, branch_id, source_kind, source_id, "
                  "document_number, document_type, payment_method_id, payment_method_name, method_class, "
@@ -152,7 +152,7 @@ std::int64_t NextNumber::number() {
 }
 
 std::string open_receivable(sql::Db& db, const Receivable& r) {
-  std::string id = r.id.empty() ? uuid_v4() : r.id;
+  std::string id = r.id.empty() ? uuid_v7() : r.id;
   const std::int64_t total = r.principal_cop + r.interest_cop;
   sql::Stmt s(db,
                  "INSERT INTO receivables (id, tenant_id, customer_id, sale_id, sale_number, branch_id, issued_at, "

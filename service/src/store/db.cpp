@@ -22,9 +22,14 @@ constexpr auto kCheckpointEvery = std::chrono::milliseconds(250);
 // Pages in the write-ahead log past which the checkpoint makes the writer
 // start the log again from its beginning (64 MiB of 4 KiB pages), and the
 // size the log file is cut back to then. A restart holds one group back while
-// it copies what the passive rounds did not; at 1 000 sales a second 64 MiB
-// held p99 lower than 16 (restarts too often) or 256 (each copies more).
+// it copies what the passive rounds did not, so it is asked for only once
+// those rounds, run back to back past that size, have left at most
+// kRestartTailPages behind: the group then waits a few milliseconds rather
+// than the 50–140 ms of copying a quarter second of writes. Writes faster than
+// those rounds copy would never leave so little: past twice that size the
+// restart is asked for whatever is left.
 constexpr std::int64_t kRestartLogPages = 16384;
+constexpr std::int64_t kRestartTailPages = 512;
 constexpr std::int64_t kLogBytesKept = std::int64_t{64} << 20;
 // How long that restart waits for readers still on the old log, and the
 // usual wait of a connection for a lock (as the SQLite driver sets it).
@@ -506,16 +511,26 @@ void Pool::checkpoint_loop() {
   leave_signals_to_the_service();
   std::unique_ptr<sql::Connection> connection;
   std::unique_lock lock(mutex_);
-  while (!stop_.wait_for(lock, kCheckpointEvery, [&] { return stopping_; })) {
+  bool catching_up = false;
+  while (!stop_.wait_for(lock, catching_up ? std::chrono::milliseconds(0) : kCheckpointEvery,
+                         [&] { return stopping_; })) {
     lock.unlock();
+    catching_up = false;
     try {
       if (!connection) connection = sql::connect(address_.string());
-      std::int64_t log_pages = 0;
+      std::int64_t log_pages = 0, copied_pages = 0;
       {
         auto passive = connection->prepare("PRAGMA wal_checkpoint(PASSIVE)");
-        if (passive->step()) log_pages = passive->integer(1);
+        if (passive->step()) {
+          log_pages = passive->integer(1);
+          copied_pages = passive->integer(2);
+        }
       }
-      if (log_pages > kRestartLogPages) writer_.restart_log_ = true;
+      if (log_pages > kRestartLogPages && !writer_.restart_log_) {
+        if (log_pages - copied_pages <= kRestartTailPages || log_pages > 2 * kRestartLogPages)
+          writer_.restart_log_ = true;
+        else catching_up = true;
+      }
     } catch (...) {
       // Busy or not yet there: the next round tries again.
       connection.reset();

@@ -279,6 +279,20 @@ describe("placement", () => {
     expect(input()).toHaveValue("Analiza mi inventario actual y dime qué requiere atención primero.");
   });
 
+  it.each([
+    { width: 1024, closes: true },
+    { width: 1440, closes: false },
+  ])("at $width px wide, a press on the page closes the open chat: $closes", ({ width, closes }) => {
+    vi.stubGlobal("innerWidth", width);
+    render(<Shell />);
+    // Presses in the chat and on its launcher are the user's chatting.
+    fireEvent.pointerDown(input());
+    fireEvent.pointerDown(screen.getByRole("button", { name: "Abrir asistente Quarvel AI" }));
+    expect(chat()).toBeInTheDocument();
+    fireEvent.pointerDown(document.body);
+    expect(screen.queryByRole("dialog") === null).toBe(closes);
+  });
+
   it("keeps a dragged launcher inside the window and remembers it", () => {
     render(<Shell />);
     fireEvent.keyDown(window, { key: "Escape" });

@@ -5,7 +5,7 @@ import type { FeedbackKind } from "./assistantApi";
 import type { PageContext } from "./assistantTypes";
 import { ChatMessageView } from "./ChatMessageView";
 import { CONTEXT_EVENT, OPEN_EVENT } from "./events";
-import { clampLauncher, defaultLauncher, inputHeight, NO_RESERVE, panelBox, panelReserve, readWidgetRecord, VIEWPORT_MARGIN, writeWidgetRecord, type Point, type Reserve } from "./placement";
+import { chatOverlays, clampLauncher, defaultLauncher, inputHeight, NO_RESERVE, panelBox, panelReserve, readWidgetRecord, VIEWPORT_MARGIN, writeWidgetRecord, type Point, type Reserve } from "./placement";
 import { ReportForm } from "./ReportForm";
 import { statusLook } from "./statusLook";
 import { useAssistantChat } from "./useAssistantChat";
@@ -68,6 +68,8 @@ export function AssistantWidget(props: AssistantWidgetProps) {
   const [published, setPublished] = useState<PageContext | null>(null);
   const input = useRef<HTMLTextAreaElement | null>(null);
   const list = useRef<HTMLOListElement | null>(null);
+  const panel = useRef<HTMLElement | null>(null);
+  const launcher = useRef<HTMLButtonElement | null>(null);
   const drag = useRef<{ start: Point; origin: Point; moved: boolean } | null>(null);
   const hiddenRef = useRef(hidden);
   hiddenRef.current = hidden;
@@ -99,6 +101,20 @@ export function AssistantWidget(props: AssistantWidgetProps) {
     onReserveChange?.({ left: reserve.left, right: reserve.right });
   }, [onReserveChange, reserve.left, reserve.right]);
   useEffect(() => () => onReserveChange?.(NO_RESERVE), [onReserveChange]);
+
+  // Where the chat lies over the page, a press on the page means the user
+  // went back to it: the chat steps aside and gives the whole page back.
+  const overlays = open && !hidden && chatOverlays(view);
+  useEffect(() => {
+    if (!overlays) return undefined;
+    const onPress = (event: PointerEvent) => {
+      const target = event.target instanceof Node ? event.target : null;
+      if (target && (panel.current?.contains(target) || launcher.current?.contains(target))) return;
+      setOpen(false);
+    };
+    window.addEventListener("pointerdown", onPress, true);
+    return () => window.removeEventListener("pointerdown", onPress, true);
+  }, [overlays]);
 
   useEffect(() => {
     const onResize = () => setView(viewport());
@@ -205,6 +221,7 @@ export function AssistantWidget(props: AssistantWidgetProps) {
     <div className="assistant-widget">
       {open ? (
         <section
+          ref={panel}
           className="assistant-panel"
           role="dialog"
           aria-label="Quarvel AI"
@@ -317,6 +334,7 @@ export function AssistantWidget(props: AssistantWidgetProps) {
         </section>
       ) : null}
       <button
+        ref={launcher}
         type="button"
         className="assistant-launcher"
         aria-label="Abrir asistente Quarvel AI"

@@ -6,9 +6,12 @@ const LAUNCHER = { width: 40, height: 40 };
 describe("placement over the counter's windows", () => {
   it.each([
     { width: 1440, height: 900, top: 0, launcher: { x: 1384, y: 8 }, panel: { left: 1032, top: 64, width: 392, maxHeight: 630 }, right: 424 },
-    { width: 1024, height: 700, top: 0, launcher: { x: 968, y: 8 }, panel: { left: 616, top: 64, width: 392, maxHeight: 628 }, right: 424 },
+    { width: 1280, height: 800, top: 0, launcher: { x: 1224, y: 8 }, panel: { left: 872, top: 64, width: 392, maxHeight: 630 }, right: 424 },
+    // Beside the chat the page would keep a column: the chat lies over it.
+    { width: 1279, height: 800, top: 0, launcher: { x: 1223, y: 8 }, panel: { left: 871, top: 64, width: 392, maxHeight: 630 }, right: 0 },
+    { width: 1024, height: 700, top: 0, launcher: { x: 968, y: 8 }, panel: { left: 616, top: 64, width: 392, maxHeight: 628 }, right: 0 },
     // Below the business switcher's bar, the shell's top row is lower.
-    { width: 1024, height: 700, top: 45, launcher: { x: 968, y: 53 }, panel: { left: 616, top: 109, width: 392, maxHeight: 583 }, right: 424 },
+    { width: 1024, height: 700, top: 45, launcher: { x: 968, y: 53 }, panel: { left: 616, top: 109, width: 392, maxHeight: 583 }, right: 0 },
   ])("at $width×$height, the shell $top px down, the launcher waits in the top row's corner and the chat opens below it", ({ width, height, top, launcher, panel, right }) => {
     const viewport = { width, height };
     const place = defaultLauncher(LAUNCHER, viewport, top);

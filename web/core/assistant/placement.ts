@@ -7,6 +7,8 @@ export const PANEL_WIDTH = 392;
 export const PANEL_MAX_HEIGHT = 630;
 export const NARROW_PANEL_MAX_HEIGHT = 620;
 export const NARROW_SCREEN = 620;
+/** From this window width the open chat sits beside the page, which keeps about 590 px or more. */
+export const SIDE_BY_SIDE_SCREEN = 1280;
 export const PANEL_GAP = 16;
 export const LAUNCHER_RIGHT_INSET = 16;
 
@@ -95,8 +97,15 @@ export interface Reserve {
 
 export const NO_RESERVE: Reserve = { left: 0, right: 0 };
 
+/** True where the open chat covers part of the page instead of moving it aside. */
+export function chatOverlays(viewport: Size): boolean {
+  return viewport.width < SIDE_BY_SIDE_SCREEN;
+}
+
+// On a smaller window the page beside the chat would be squeezed to a column
+// (about 370 px at 1024): there the chat lies over the page and keeps no room.
 export function panelReserve(box: PanelBox, viewport: Size): Reserve {
-  if (viewport.width <= NARROW_SCREEN) return NO_RESERVE;
+  if (chatOverlays(viewport)) return NO_RESERVE;
   const onRight = box.left + box.width / 2 > viewport.width / 2;
   return onRight ? { left: 0, right: viewport.width - box.left + PANEL_GAP } : { left: box.left + box.width + PANEL_GAP, right: 0 };
 }

@@ -337,6 +337,8 @@ describe("the tab row", () => {
 
 describe("the assistant over the shell", () => {
   it("makes room for the open chat and follows the sidebar's toggle", async () => {
+    // A window wide enough to keep the page beside the chat.
+    vi.stubGlobal("innerWidth", 1440);
     const { user } = renderShell();
     const shell = document.querySelector<HTMLElement>(".app-shell")!;
     expect(shell.dataset.assistant).toBe("shown");

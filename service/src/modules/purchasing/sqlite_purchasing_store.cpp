@@ -5,6 +5,7 @@
 
 #include "common/money.h"
 #include "common/crypto.h"
+#include "common/json_fields.h"
 #include "ledger/ledger.h"
 #include "modules/portfolio/portfolio_common.h"
 #include "modules/purchasing/purchase_math.h"
@@ -154,11 +155,6 @@ using nlohmann::json;
 using sql::Db;
 using sql::Stmt;
 
-json decimal(std::int64_t milli) {
-  if (milli % 1000 == 0) return json(milli / 1000);
-  return json(static_cast<double>(milli) / 1000.0);
-}
-
 json text_or_null(const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); }
 
 std::string upper_key(const std::string& text) {
@@ -180,7 +176,7 @@ json withholding_json(Stmt& w) {
   return {{"id", w.text(0)},
           {"concept", kind},
           {"customName", text_or_null(w.optional_text(2))},
-          {"percentage", decimal(w.integer(3))},
+          {"percentage", quantity_json(w.integer(3))},
           {"baseCop", w.integer(4)},
           {"valueCop", w.integer(5)},
           {"remittanceStatus", w.text(6)},
@@ -234,10 +230,10 @@ std::optional<json> purchase_json(Db& db, const std::string& tenant_id, const st
                      {"productName", l.text(2)},
                      {"productReference", l.text(3)},
                      {"barcode", l.text(4)},
-                     {"quantity", decimal(l.integer(5))},
-                     {"returnedQuantity", decimal(l.integer(6))},
+                     {"quantity", quantity_json(l.integer(5))},
+                     {"returnedQuantity", quantity_json(l.integer(6))},
                      {"taxApplies", l.integer(7) != 0},
-                     {"taxRate", decimal(l.integer(8))},
+                     {"taxRate", quantity_json(l.integer(8))},
                      {"unitCostBeforeTaxCop", l.integer(9)},
                      {"subtotalCop", l.integer(10)},
                      {"taxCop", l.integer(11)},

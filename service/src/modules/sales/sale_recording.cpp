@@ -406,8 +406,8 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
   const bool electronic = r.electronic;
   const std::int64_t credit_part = plan.credit_part, received = plan.received, change = plan.change;
   const std::string prefix = text_field(settings.billing, electronic ? "electronicPrefix" : "remittancePrefix");
-  const std::string sale_id = uuid_v4();
-  const std::string receivable_id = credit_part > 0 ? uuid_v4() : std::string();
+  const std::string sale_id = uuid_v7();
+  const std::string receivable_id = credit_part > 0 ? uuid_v7() : std::string();
   const std::string main_method_name = req.payments && payments.size() > 1 ? "Pago combinado"
                                        : payments.empty()                ? main_method->name
                                                                          : payments.front().method->name;

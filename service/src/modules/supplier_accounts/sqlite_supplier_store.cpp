@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/crypto.h"
+#include "common/json_fields.h"
 #include "common/dates.h"
 #include "common/text.h"
 #include "ledger/ledger.h"
@@ -18,12 +19,7 @@ using nlohmann::json;
 using sql::Db;
 using sql::Stmt;
 
-json decimal(std::int64_t milli) {
-  if (milli % 1000 == 0) return json(milli / 1000);
-  return json(static_cast<double>(milli) / 1000.0);
-}
-
-std::string quantity_text(std::int64_t milli) { return decimal(milli).dump(); }
+std::string quantity_text(std::int64_t milli) { return quantity_json(milli).dump(); }
 
 // value × part ÷ whole, rounded half up; 0 when there is no whole.
 std::int64_t share(std::int64_t value, std::int64_t part, std::int64_t whole) {
@@ -306,7 +302,7 @@ class SqliteSupplierStore final : public SupplierStore {
       lines.push_back({{"id", line_id},
                        {"productName", line.text(1)},
                        {"productReference", line.text(2)},
-                       {"quantity", decimal(l.quantity_milli)},
+                       {"quantity", quantity_json(l.quantity_milli)},
                        {"totalCop", amounts.total_cop}});
       total += amounts.total_cop;
       quantity += l.quantity_milli;
@@ -345,7 +341,7 @@ class SqliteSupplierStore final : public SupplierStore {
                 {"reason", r.reason},
                 {"supplierCreditNoteReference", text_or_null(r.credit_note_reference)},
                 {"notes", text_or_null(r.notes)},
-                {"totalQuantity", decimal(quantity)},
+                {"totalQuantity", quantity_json(quantity)},
                 {"totalCop", total},
                 {"accountPayableAdjustmentCop", adjustment},
                 {"withholdingReversedCop", withholds ? json(reversed) : json(nullptr)},

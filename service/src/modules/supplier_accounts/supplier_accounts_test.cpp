@@ -1,55 +1,23 @@
 #include <gtest/gtest.h>
 
 #include "common/crypto.h"
-#include "http/test_support.h"
-#include "store/db.h"
+#include "modules/purchasing/purchase_test_fixture.h"
 
 namespace qpos::service::testing {
 namespace {
 using nlohmann::json;
 
-// The test clock reads 2030-03-17 in Bogotá.
-constexpr const char* kToday = "2030-03-17";
-
-class SupplierAccountsTest : public ServiceTest {
+class SupplierAccountsTest : public PurchaseTest {
  protected:
-  void SetUp() override {
-    ServiceTest::SetUp();
-    owner_ = sign_in("dueno@demo.local");
-    tenant_ = tenant_id("Tienda Demo");
-    boot_ = json_of(pos("GET", "/v1/purchasing/bootstrap", owner_, tenant_));
-  }
-
-  std::string product(const std::string& reference) const {
-    for (const auto& p : boot_["products"])
-      if (p["reference"] == reference) return p["id"];
-    throw std::runtime_error("no product " + reference);
-  }
-  std::string method(const std::string& name) const {
-    for (const auto& m : boot_["paymentMethods"])
-      if (m["name"] == name) return m["id"];
-    throw std::runtime_error("no method " + name);
-  }
-  std::string supplier(std::size_t i = 0) const { return boot_["suppliers"][i]["id"]; }
-
-  // Ten bottles of oil at 8 900 with 19 % VAT (105 910) and twenty packs of
-  // lentils at 2 600 without VAT (52 000), bought on credit: 157 910 owed.
+  // The two-line purchase (157 910) bought on credit: all of it owed.
   json purchase(const std::string& invoice, const std::string& invoice_date = "2030-03-10", int credit_days = 30,
                 std::size_t supplier_index = 0, json withholdings = json::array()) {
-    json b = {{"idempotencyKey", uuid_v4()},
-              {"supplierId", supplier(supplier_index)},
-              {"supplierInvoiceNumber", invoice},
-              {"invoiceDate", invoice_date},
-              {"deliveredAt", invoice_date},
-              {"locationId", boot_["locations"][0]["id"]},
-              {"lines", json::array({{{"productId", product("DES-003")}, {"quantity", 10}, {"taxApplies", true},
-                                      {"taxRate", 19}, {"unitCostBeforeTaxCop", 8900}},
-                                     {{"productId", product("DES-004")}, {"quantity", 20}, {"taxApplies", false},
-                                      {"taxRate", 0}, {"unitCostBeforeTaxCop", 2600}}})},
-              {"paymentType", "credit"},
-              {"paymentMethodId", nullptr},
-              {"creditDays", credit_days},
-              {"withholdings", std::move(withholdings)}};
+    json b = two_line_purchase(uuid_v4(), invoice, invoice_date, invoice_date, supplier_index);
+    b.erase("paymentDate");
+    b["paymentType"] = "credit";
+    b["paymentMethodId"] = nullptr;
+    b["creditDays"] = credit_days;
+    b["withholdings"] = std::move(withholdings);
     auto r = pos("POST", "/v1/purchases", owner_, tenant_, b.dump());
     if (r.status != 201) throw std::runtime_error(r.body);
     return json_of(r)["purchase"];
@@ -85,19 +53,6 @@ class SupplierAccountsTest : public ServiceTest {
   HttpResponse send_back(const json& body) {
     return pos("POST", "/v1/supplier-returns", owner_, tenant_, body.dump());
   }
-
-  // Rows read straight from the database file, as text.
-  std::vector<std::vector<std::string>> rows(const std::string& sql) {
-    sql::Db db(database_);
-    sql::Stmt stmt(db, sql);
-    std::vector<std::vector<std::string>> out;
-    while (stmt.step()) {
-      std::vector<std::string> row;
-      for (int i = 0; i < stmt.columns(); ++i) row.push_back(stmt.is_null(i) ? "NULL" : stmt.text(i));
-      out.push_back(std::move(row));
-    }
-    return out;
-  }
   std::string count(const std::string& sql) { return rows(sql)[0][0]; }
 
   // Opens the register of the branch that pays for purchases (any shift open before is closed).
@@ -119,18 +74,6 @@ class SupplierAccountsTest : public ServiceTest {
     sql::Stmt close(db, "UPDATE cash_register_sessions SET status = 'closed' WHERE tenant_id = ?1 AND status = 'open'");
     close.bind(1, tenant_).run();
   }
-
-  std::int64_t stock(const std::string& reference) {
-    auto inv = json_of(pos("GET", "/v1/inventory/bootstrap", owner_, tenant_));
-    const std::string location = boot_["locations"][0]["id"];
-    for (const auto& p : inv["products"])
-      if (p["reference"] == reference) return p["locationStock"].value(location, json(0)).get<std::int64_t>();
-    return -1;
-  }
-
-  Session owner_;
-  std::string tenant_;
-  json boot_;
 };
 
 TEST_F(SupplierAccountsTest, PartialPaymentsLowerTheBalanceUntilPaidAndNeverPastIt) {

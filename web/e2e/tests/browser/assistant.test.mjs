@@ -1,7 +1,8 @@
 // The support assistant against the local service: the owner sells twice and
 // asks what was sold today, asks for the day's sales workbook, hears a
 // spoken reply and reports a problem; the widget is kept as screenshots at
-// the counter's two window sizes.
+// the counter's two window sizes, where on the smaller one the chat lies
+// over the page instead of squeezing it.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { describe, it } from "node:test";
@@ -26,6 +27,15 @@ async function ask(page, question) {
   await chat(page).getByRole("button", { name: "Enviar" }).click();
   await answers(page).nth(before).waitFor({ timeout: 20_000 });
   return answers(page).nth(before);
+}
+
+// How wide the document scrolls, the window and the shell's page area are.
+function widths(page) {
+  return page.evaluate(() => ({
+    document: document.documentElement.scrollWidth,
+    window: window.innerWidth,
+    page: document.querySelector(".shell-workspace").clientWidth,
+  }));
 }
 
 async function openChat(page) {
@@ -115,12 +125,20 @@ describe("support assistant", () => {
     await screenshot(page, "assistant-chat-1024x700");
     await ask(page, "¿quién me debe más?");
     await screenshot(page, "assistant-answer-1024x700");
+    // On this window the chat lies over the page instead of squeezing it
+    // beside the chat: nothing scrolls sideways and the page keeps its width.
+    const chatting = await widths(page);
+    assert.ok(chatting.document <= chatting.window, JSON.stringify(chatting));
     await chat(page).getByRole("button", { name: "Minimizar" }).click();
+    assert.equal((await widths(page)).page, chatting.page);
     await page.getByRole("navigation", { name: "Módulos del punto de venta" }).getByRole("button", { name: "Inventario", exact: true }).click();
     const strip = page.getByRole("complementary", { name: "Ayuda contextual de Quarvel AI" });
     await strip.getByRole("button", { name: "Analizar inventario" }).click();
     assert.equal(await chat(page).getByRole("textbox", { name: "Escribe tu pregunta" }).inputValue(), "Analiza mi inventario actual y dime qué requiere atención primero.");
     await screenshot(page, "assistant-nudge-1024x700");
+    // Going back to the page puts the chat aside.
+    await page.getByRole("heading", { name: "Existencias de Tienda Demo" }).click();
+    await chat(page).waitFor({ state: "detached" });
     await context.close();
   });
 });

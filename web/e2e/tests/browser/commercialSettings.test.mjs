@@ -7,18 +7,9 @@ import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { screenshot } from "../../lib/browser.mjs";
 import { sidebar, signIn, useCounter, waitForShell } from "../../lib/counterHarness.mjs";
+import { openSection, openSettings } from "./settingsFixture.mjs";
 
 const counter = useCounter();
-
-async function openSettings(page) {
-  await page.getByRole("button", { name: "Configuración", exact: true }).click();
-  await page.getByRole("heading", { name: "Configuración", level: 2 }).waitFor();
-}
-
-async function openSection(page, title) {
-  await page.getByRole("button", { name: `Abrir o cerrar configuración: ${title}` }).click();
-  return page.getByRole("region", { name: title });
-}
 
 // One unit of rice sold at the sale screen to Carlos Andrés Pérez on own
 // credit. Answers the saved document's number, or the refusal the dialog shows.

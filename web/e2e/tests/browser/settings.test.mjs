@@ -4,20 +4,10 @@ import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { animationsDone, screenshot } from "../../lib/browser.mjs";
 import { sidebar, signIn, useCounter, waitForShell } from "../../lib/counterHarness.mjs";
+import { fillOperatorForm, openSection, openSettings } from "./settingsFixture.mjs";
 
 const counter = useCounter();
 const OPERATOR_PASSWORD = "caja-nueva-42";
-
-async function openSettings(page) {
-  await page.getByRole("button", { name: "Configuración", exact: true }).click();
-  await page.getByRole("heading", { name: "Configuración", level: 2 }).waitFor();
-}
-
-async function openSection(page, title) {
-  const summary = page.getByRole("button", { name: `Abrir o cerrar configuración: ${title}` });
-  await summary.click();
-  return page.getByRole("region", { name: title });
-}
 
 describe("the settings page", () => {
   it("hides a module from operators and creates an operator who signs in without it", async () => {
@@ -39,13 +29,7 @@ describe("the settings page", () => {
 
     const accesses = await openSection(owner.page, "Accesos de operadores");
     await accesses.getByText("Caja Principal").waitFor();
-    await accesses.getByRole("button", { name: "+ Crear operador" }).click();
-    const form = accesses.getByRole("form", { name: "Crear operador POS" });
-    await form.getByLabel("Nombre del operador").fill("Laura Gómez");
-    await form.getByLabel("Nombre de usuario").fill("Laura.Caja");
-    await form.getByLabel("Correo del operador").fill("laura.caja@demo.local");
-    await form.getByLabel("Clave inicial").fill(OPERATOR_PASSWORD);
-    await form.getByLabel("Confirmar clave").fill(OPERATOR_PASSWORD);
+    const form = await fillOperatorForm(accesses, { name: "Laura Gómez", username: "Laura.Caja", email: "laura.caja@demo.local", password: OPERATOR_PASSWORD });
     await screenshot(owner.page, "settings-create-operator-1440x900");
     await form.getByRole("button", { name: "Crear acceso" }).click();
     await accesses.getByText("Laura Gómez ya puede ingresar al POS. ¡Equipo listo para vender!").waitFor();
