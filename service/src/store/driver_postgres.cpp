@@ -175,6 +175,12 @@ class PostgresStatement final : public Statement {
       throw std::runtime_error("bind: column index out of range");
     return slots_[static_cast<std::size_t>(index - 1)];
   }
+  // The bindings as libpq takes them (pointing into the slots).
+  struct Parameters {
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+  };
+  Parameters parameters() const;
   // Sends the statement with its bindings to the pipeline; `owner` reads its answer.
   void send_ahead(PostgresStatement* owner);
   // Runs the statement now and waits for its answer.
@@ -493,17 +499,23 @@ void PostgresStatement::reset() {
   for (auto& slot : slots_) slot = Slot{};
 }
 
-void PostgresStatement::send_ahead(PostgresStatement* owner) {
-  std::vector<const char*> values(slots_.size());
-  std::vector<int> lengths(slots_.size());
-  std::vector<int> formats(slots_.size());
+PostgresStatement::Parameters PostgresStatement::parameters() const {
+  Parameters p;
+  p.values.resize(slots_.size());
+  p.lengths.resize(slots_.size());
+  p.formats.resize(slots_.size());
   for (std::size_t i = 0; i < slots_.size(); ++i) {
-    values[i] = slots_[i].value ? slots_[i].value->data() : nullptr;
-    lengths[i] = slots_[i].value ? static_cast<int>(slots_[i].value->size()) : 0;
-    formats[i] = slots_[i].binary ? 1 : 0;
+    p.values[i] = slots_[i].value ? slots_[i].value->data() : nullptr;
+    p.lengths[i] = slots_[i].value ? static_cast<int>(slots_[i].value->size()) : 0;
+    p.formats[i] = slots_[i].binary ? 1 : 0;
   }
-  connection_.send_prepared(owner, name_.c_str(), static_cast<int>(slots_.size()), values.data(), lengths.data(),
-                            formats.data());
+  return p;
+}
+
+void PostgresStatement::send_ahead(PostgresStatement* owner) {
+  const Parameters p = parameters();
+  connection_.send_prepared(owner, name_.c_str(), static_cast<int>(slots_.size()), p.values.data(), p.lengths.data(),
+                            p.formats.data());
   if (owner) pending_ = true;
 }
 
@@ -514,16 +526,9 @@ void PostgresStatement::execute() {
     connection_.collect();
     return;
   }
-  std::vector<const char*> values(slots_.size());
-  std::vector<int> lengths(slots_.size());
-  std::vector<int> formats(slots_.size());
-  for (std::size_t i = 0; i < slots_.size(); ++i) {
-    values[i] = slots_[i].value ? slots_[i].value->data() : nullptr;
-    lengths[i] = slots_[i].value ? static_cast<int>(slots_[i].value->size()) : 0;
-    formats[i] = slots_[i].binary ? 1 : 0;
-  }
-  answered(PQexecPrepared(connection_.handle(), name_.c_str(), static_cast<int>(slots_.size()), values.data(),
-                          lengths.data(), formats.data(), 0));
+  const Parameters p = parameters();
+  answered(PQexecPrepared(connection_.handle(), name_.c_str(), static_cast<int>(slots_.size()), p.values.data(),
+                          p.lengths.data(), p.formats.data(), 0));
 }
 
 void PostgresStatement::send() {
