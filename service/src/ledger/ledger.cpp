@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <stdexcept>
 
 #include "common/crypto.h"
@@ -21,7 +22,7 @@ std::string record_money_movement(sql::Db& db, const MoneyMovement& m) {
   s.bind(8, m.payment_method_id);
   s.bind(9, m.payment_method_name).bind(10, m.method_class).bind(11, m.amount_cop);
   s.bind(12, m.occurred_at).bind(13, bogota_date(m.occurred_at)).bind(14, m.created_by);
-  s.bind(15, m.customer_id).run();
+  s.bind(15, m.customer_id).run_later();
   return id;
 }
 
@@ -59,35 +60,61 @@ Result<std::int64_t> adjust_stock(sql::Db& db, const std::string& tenant_id, con
                                   const std::string& source_kind, const std::string& source_id,
                                   const std::string& occurred_at, const std::string& created_by,
                                   BelowZero below_zero) {
+  auto after = adjust_stocks(db, tenant_id, location_id, {{product_id, delta_milli}}, source_kind, source_id,
+                             occurred_at, created_by, below_zero);
+  if (!after) return after.error();
+  return after->front();
+}
+
+Result<std::vector<std::int64_t>> adjust_stocks(sql::Db& db, const std::string& tenant_id,
+                                                const std::string& location_id,
+                                                const std::vector<StockChange>& changes,
+                                                const std::string& source_kind, const std::string& source_id,
+                                                const std::string& occurred_at, const std::string& created_by,
+                                                BelowZero below_zero) {
   // The check and the change are one statement: a movement beside others
   // (sql::beside_others) holds the row from there to its commit, and the
   // other one sees what it left. Never stocked there counts as none.
-  std::int64_t after = 0;
-  if (delta_milli < 0 && below_zero == BelowZero::Refuse) {
-    sql::Stmt out(db,
-                  "UPDATE product_stock SET quantity_milli = quantity_milli + ?3 "
-                  "WHERE product_id = ?1 AND location_id = ?2 AND quantity_milli + ?3 >= 0 RETURNING quantity_milli");
-    out.bind(1, product_id).bind(2, location_id).bind(3, delta_milli);
-    if (!out.step())
-      return failure(409, "No hay existencias suficientes para este movimiento. Actualiza el inventario e intenta de nuevo.");
-    after = out.integer(0);
-    out.run();
-  } else {
-    sql::Stmt up(db,
-                 "INSERT INTO product_stock (product_id, location_id, quantity_milli) VALUES (?1, ?2, ?3) "
-                 "ON CONFLICT (product_id, location_id) DO UPDATE SET "
-                 "quantity_milli = product_stock.quantity_milli + excluded.quantity_milli RETURNING quantity_milli");
-    up.bind(1, product_id).bind(2, location_id).bind(3, delta_milli);
-    if (!up.step()) throw std::runtime_error("stock not recorded");
-    after = up.integer(0);
-    up.run();
+  std::deque<sql::Stmt> sent;
+  std::vector<bool> checked;
+  for (const auto& change : changes) {
+    const bool refuse = change.delta_milli < 0 && below_zero == BelowZero::Refuse;
+    checked.push_back(refuse);
+    auto& s = refuse ? sent.emplace_back(db,
+                                         "UPDATE product_stock SET quantity_milli = quantity_milli + ?3 "
+                                         "WHERE product_id = ?1 AND location_id = ?2 AND quantity_milli + ?3 >= 0 "
+                                         "RETURNING quantity_milli")
+                     : sent.emplace_back(db,
+                                         "INSERT INTO product_stock (product_id, location_id, quantity_milli) "
+                                         "VALUES (?1, ?2, ?3) ON CONFLICT (product_id, location_id) DO UPDATE SET "
+                                         "quantity_milli = product_stock.quantity_milli + excluded.quantity_milli "
+                                         "RETURNING quantity_milli");
+    s.bind(1, change.product_id).bind(2, location_id).bind(3, change.delta_milli).send();
   }
+  std::vector<std::int64_t> after;
+  after.reserve(changes.size());
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    auto& s = sent[i];
+    if (!s.step()) {
+      if (checked[i])
+        return failure(409,
+                       "No hay existencias suficientes para este movimiento. Actualiza el inventario e intenta de nuevo.");
+      throw std::runtime_error("stock not recorded");
+    }
+    after.push_back(s.integer(0));
+    s.run();
+  }
+  sent.clear();
   sql::Stmt rec(db,
-                   "INSERT INTO stock_ledger (tenant_id, product_id, location_id, delta_milli, "
-                   "quantity_after_milli, source_kind, source_id, occurred_at, created_by) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-  rec.bind(1, tenant_id).bind(2, product_id).bind(3, location_id).bind(4, delta_milli).bind(5, after);
-  rec.bind(6, source_kind).bind(7, source_id).bind(8, occurred_at).bind(9, created_by).run();
+                "INSERT INTO stock_ledger (tenant_id, product_id, location_id, delta_milli, "
+                "quantity_after_milli, source_kind, source_id, occurred_at, created_by) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    rec.reset();
+    rec.bind(1, tenant_id).bind(2, changes[i].product_id).bind(3, location_id).bind(4, changes[i].delta_milli);
+    rec.bind(5, after[i]).bind(6, source_kind).bind(7, source_id).bind(8, occurred_at).bind(9, created_by);
+    rec.run_later();
+  }
   return after;
 }
 
@@ -102,19 +129,30 @@ std::int64_t stock_on_hand(sql::Db& db, const std::string& product_id, const std
 }
 
 std::int64_t next_document_number(sql::Db& db, const std::string& tenant_id, const std::string& series) {
-  sql::Stmt s(db,
-                 "INSERT INTO document_counters (tenant_id, series, last_number) VALUES (?1, ?2, 1) "
-                 "ON CONFLICT (tenant_id, series) DO UPDATE SET last_number = document_counters.last_number + 1 "
-                 "RETURNING last_number");
-  s.bind(1, tenant_id).bind(2, series);
-  s.step();
-  std::int64_t n = s.integer(0);
-  s.reset();
-  return n;
+  return NextNumber(db, tenant_id, series).number();
+}
+
+NextNumber::NextNumber(sql::Db& db, const std::string& tenant_id, const std::string& series)
+    : taken_(db,
+             "INSERT INTO document_counters (tenant_id, series, last_number) VALUES (?1, ?2, 1) "
+             "ON CONFLICT (tenant_id, series) DO UPDATE SET last_number = document_counters.last_number + 1 "
+             "RETURNING last_number") {
+  // One statement whether or not the series has its row yet: the counter is
+  // always taken here, before anything sent after it.
+  taken_.bind(1, tenant_id).bind(2, series).send();
+}
+
+std::int64_t NextNumber::number() {
+  if (!number_) {
+    if (!taken_.step()) throw std::runtime_error("document number not taken");
+    number_ = taken_.integer(0);
+    taken_.run();
+  }
+  return *number_;
 }
 
 std::string open_receivable(sql::Db& db, const Receivable& r) {
-  std::string id = uuid_v7();
+  std::string id = r.id.empty() ? uuid_v7() : r.id;
   const std::int64_t total = r.principal_cop + r.interest_cop;
   sql::Stmt s(db,
                  "INSERT INTO receivables (id, tenant_id, customer_id, sale_id, sale_number, branch_id, issued_at, "
@@ -122,11 +160,11 @@ std::string open_receivable(sql::Db& db, const Receivable& r) {
                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 0, ?13)");
   s.bind(1, id).bind(2, r.tenant_id).bind(3, r.customer_id).bind(4, r.sale_id).bind(5, r.sale_number);
   s.bind(6, r.branch_id).bind(7, r.issued_at).bind(8, r.due_at).bind(9, r.installment_count);
-  s.bind(10, r.principal_cop).bind(11, r.interest_cop).bind(12, total).bind(13, r.created_by).run();
+  s.bind(10, r.principal_cop).bind(11, r.interest_cop).bind(12, total).bind(13, r.created_by).run_later();
   sql::Stmt c(db,
                  "UPDATE customers SET outstanding_balance_cop = outstanding_balance_cop + ?3 "
                  "WHERE tenant_id = ?1 AND id = ?2");
-  c.bind(1, r.tenant_id).bind(2, r.customer_id).bind(3, total).run();
+  c.bind(1, r.tenant_id).bind(2, r.customer_id).bind(3, total).run_later();
   return id;
 }
 

@@ -62,6 +62,23 @@ Result<std::int64_t> adjust_stock(sql::Db& db, const std::string& tenant_id, con
                                   const std::string& occurred_at, const std::string& created_by,
                                   BelowZero below_zero = BelowZero::Refuse);
 
+// One product's share of a document's stock change.
+struct StockChange {
+  std::string product_id;
+  std::int64_t delta_milli = 0;
+};
+
+// adjust_stock for each change in turn, sent to the database together (one
+// round trip); answers the quantities after, one per change. The first change
+// refused fails the whole with adjust_stock's 409; those before it stand
+// until the caller rolls back, as it must then.
+Result<std::vector<std::int64_t>> adjust_stocks(sql::Db& db, const std::string& tenant_id,
+                                                const std::string& location_id,
+                                                const std::vector<StockChange>& changes,
+                                                const std::string& source_kind, const std::string& source_id,
+                                                const std::string& occurred_at, const std::string& created_by,
+                                                BelowZero below_zero = BelowZero::Refuse);
+
 // The lock name (sql::Db::lock_rows) of a customer's balances: in a
 // transaction beside others, a write that relies on the customer's credit,
 // advances or credit notes takes it before reading them. (Stock needs none:
@@ -75,9 +92,22 @@ std::int64_t stock_on_hand(sql::Db& db, const std::string& product_id, const std
 // starting at 1 and never reused.
 std::int64_t next_document_number(sql::Db& db, const std::string& tenant_id, const std::string& series);
 
+// next_document_number taken now and read later: the statements sent after
+// it (sql::Stmt::send) travel with it until number() waits for the answer.
+class NextNumber {
+ public:
+  NextNumber(sql::Db& db, const std::string& tenant_id, const std::string& series);
+  std::int64_t number();
+
+ private:
+  sql::Stmt taken_;
+  std::optional<std::int64_t> number_;
+};
+
 // A debt of a customer for a sale on the business's own credit ("Crédito
 // propio"), or an imported balance (empty sale id).
 struct Receivable {
+  std::string id;  // a new one when empty
   std::string tenant_id;
   std::string customer_id;
   std::string sale_id;

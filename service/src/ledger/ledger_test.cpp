@@ -56,6 +56,35 @@ TEST_F(LedgerTest, DocumentNumbersCountPerSeriesAndTenant) {
   EXPECT_EQ(next_document_number(*db_, tenant_, "sale:pos"), 3);
 }
 
+// A sale takes its number first and its stock after it; a stock change
+// refused there rolls back with the number, and the next document of the
+// series takes the number the refused one had.
+TEST_F(LedgerTest, AStockRefusalAfterTheNumberLeavesTheNumberAndTheStockAsTheyWere) {
+  ASSERT_TRUE(adjust_stock(*db_, tenant_, product_, other_location_, 2000, "entry", "e-1", "2030-03-17T15:00:00Z", "u"));
+  const auto recorded = [&] {
+    sql::Stmt s(*db_, "SELECT COUNT(*) FROM stock_ledger WHERE product_id = ?1 AND location_id = ?2");
+    s.bind(1, product_).bind(2, other_location_);
+    s.step();
+    return s.integer(0);
+  };
+  const std::int64_t movements = recorded();
+  std::int64_t refused_number = 0;
+  {
+    sql::Transaction tx(*db_);
+    NextNumber taken(*db_, tenant_, "sale:pos");
+    // The first change fits (2 → 1), the second does not.
+    auto moved = adjust_stocks(*db_, tenant_, other_location_, {{product_, -1000}, {product_, -5000}}, "sale", "s-1",
+                               "2030-03-17T15:00:00Z", "u");
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().status, 409);
+    EXPECT_EQ(moved.error().message.rfind("No hay existencias suficientes", 0), 0u) << moved.error().message;
+    refused_number = taken.number();
+  }  // not committed
+  EXPECT_EQ(stock_on_hand(*db_, product_, other_location_), 2000);
+  EXPECT_EQ(recorded(), movements);
+  EXPECT_EQ(next_document_number(*db_, tenant_, "sale:pos"), refused_number);
+}
+
 TEST_F(LedgerTest, StockAdjustmentsAddUpAndAreRecorded) {
   const std::int64_t before = stock_on_hand(*db_, product_, location_);
   EXPECT_EQ(*adjust_stock(*db_, tenant_, product_, location_, -2500, "sale", "s1", "2026-03-01T15:00:00+00:00", "u"),

@@ -118,6 +118,14 @@ void Db::lock_rows(const std::vector<std::string>& keys) {
   if (own_transaction_ && beside_others_) active().connection->lock_rows(keys);
 }
 
+void Db::queue_for(const std::string& key) {
+  if (!own_transaction_ || !beside_others_ || !pool_) return;
+  // Counted once: counted twice it could wait for itself.
+  if (std::find(queued_.begin(), queued_.end(), key) != queued_.end()) return;
+  pool_->enter_queue(key);
+  queued_.push_back(key);
+}
+
 // After a write of this connection ended: this process's cache at once, the
 // other processes through the server.
 void Db::tell_cache(bool notice) {
@@ -139,6 +147,15 @@ Db::~Db() = default;
 
 void Db::exec(const std::string& sql) {
   active().connection->exec(sql);
+  if (auto table = written_table(sql); !table.empty()) wrote(std::move(table));
+}
+
+void Db::exec_later(const std::string& sql) {
+  if (!writer_link_ && !own_transaction_) {
+    exec(sql);
+    return;
+  }
+  active().connection->exec_later(sql);
   if (auto table = written_table(sql); !table.empty()) wrote(std::move(table));
 }
 
@@ -218,6 +235,22 @@ bool Stmt::step() {
 void Stmt::run() {
   while (step()) {
   }
+}
+
+Stmt& Stmt::send() {
+  stepped_ = true;
+  live().send();
+  return *this;
+}
+
+// Outside a transaction nothing would collect a failure: it runs at once.
+void Stmt::run_later() {
+  if (!on_writer_ && !db_.own_transaction_) {
+    run();
+    return;
+  }
+  stepped_ = true;
+  live().run_later();
 }
 
 void Stmt::reset() {
@@ -393,6 +426,8 @@ void Transaction::end(bool kept) {
     struct Ended {
       Db& db;
       ~Ended() {
+        for (const auto& key : db.queued_) db.pool_->leave_queue(key);
+        db.queued_.clear();
         db.own_transaction_ = false;
         db.beside_others_ = false;
         db.writer_link_ = nullptr;
@@ -504,6 +539,30 @@ void Pool::checkpoint_loop() {
   }
 }
 
+// One holds the row, one waits for it on the server, ready the moment the
+// first commits; the others wait here.
+constexpr int kPastTheQueue = 2;
+
+void Pool::enter_queue(const std::string& key) {
+  std::unique_lock lock(queue_mutex_);
+  Queue& queue = queue_[key];  // stays where it is while others are added
+  ++queue.waiting;
+  queue.moved.wait(lock, [&] { return queue.past < kPastTheQueue; });
+  --queue.waiting;
+  ++queue.past;
+}
+
+void Pool::leave_queue(const std::string& key) {
+  std::lock_guard lock(queue_mutex_);
+  auto it = queue_.find(key);
+  if (it == queue_.end()) return;
+  --it->second.past;
+  if (it->second.past == 0 && it->second.waiting == 0)
+    queue_.erase(it);
+  else
+    it->second.moved.notify_one();
+}
+
 Pool::Lease Pool::acquire() {
   {
     std::lock_guard lock(mutex_);
@@ -548,7 +607,7 @@ std::unique_ptr<Link> Pool::take_link() {
 
 std::unique_ptr<Link> Pool::take_write_link() {
   std::unique_lock lock(mutex_);
-  available_.wait(lock, [&] { return !idle_write_links_.empty() || write_created_ < size_; });
+  write_available_.wait(lock, [&] { return !idle_write_links_.empty() || write_created_ < size_; });
   if (!idle_write_links_.empty()) {
     auto link = std::move(idle_write_links_.back());
     idle_write_links_.pop_back();
@@ -563,7 +622,7 @@ std::unique_ptr<Link> Pool::take_write_link() {
   } catch (...) {
     std::lock_guard again(mutex_);
     --write_created_;
-    available_.notify_all();
+    write_available_.notify_one();
     throw;
   }
 }
@@ -573,7 +632,7 @@ void Pool::give_write_link(std::unique_ptr<Link> link) {
     std::lock_guard lock(mutex_);
     idle_write_links_.push_back(std::move(link));
   }
-  available_.notify_all();
+  write_available_.notify_one();
 }
 
 void Pool::give_link(std::unique_ptr<Link> link) {

@@ -72,6 +72,9 @@ class Db {
   Engine engine() const { return engine_; }
   // Runs statements without parameters; throws on failure (start-up, schema, savepoints).
   void exec(const std::string& sql);
+  // One statement without parameters (a savepoint), sent ahead inside a
+  // transaction like Stmt::run_later(); elsewhere it runs at once.
+  void exec_later(const std::string& sql);
   // Rows changed by the last INSERT, UPDATE or DELETE.
   std::int64_t changes() { return active().connection->changes(); }
   sql::Connection& connection() { return *active().connection; }
@@ -83,6 +86,16 @@ class Db {
   // ends. Elsewhere the writer's turn already excludes everyone, and this
   // does nothing.
   void lock_rows(const std::vector<std::string>& keys);
+  // Inside a write transaction opened beside others, right before it writes a
+  // row that every such transaction of a business writes and holds to its
+  // commit (a document counter): waits while two transactions of this process
+  // are past this point for `key`, and stays counted until this one ends. The
+  // database's lock on the row is what keeps transactions apart; this keeps a
+  // crowd of this process's transactions from waiting on that one row at once
+  // (each commit would wake them all), leaving one to wait there. Nothing a
+  // transaction waiting here may hold is taken after this point. Elsewhere
+  // it does nothing.
+  void queue_for(const std::string& key);
 
   // The cache of this database in this process.
   Cache& cache() { return *cache_; }
@@ -122,6 +135,7 @@ class Db {
   bool own_transaction_ = false;
   bool beside_others_ = false;   // the open own transaction locks its rows
   std::set<std::string> own_written_;
+  std::vector<std::string> queued_;  // queue_for() keys this transaction counts in
 };
 
 // The value kept under `key`, read from `tables`, or load() when none is
@@ -159,6 +173,15 @@ class Stmt {
   bool step();
   // Steps to completion of a statement that returns no rows.
   void run();
+  // Inside a transaction, on an engine that talks to a server: sends the
+  // statement without waiting, to run after those sent before it, and
+  // step() waits for its rows when they are wanted; statements read or sent
+  // meanwhile share the round trip. Elsewhere it runs here.
+  Stmt& send();
+  // Like send() for a statement whose rows nobody reads: its failure is
+  // thrown by the next statement read in the transaction, or by the commit,
+  // which then keeps nothing.
+  void run_later();
   void reset();
 
   std::string text(int column) const;
@@ -292,8 +315,19 @@ class Pool {
   std::unique_ptr<Link> take_write_link();
   void give_write_link(std::unique_ptr<Link> link);
   void checkpoint_loop();
+  // Db::queue_for(): transactions past the point, by key.
+  void enter_queue(const std::string& key);
+  void leave_queue(const std::string& key);
 
   std::filesystem::path address_;
+  // Each key's own: a transaction leaving wakes one waiting for that key.
+  struct Queue {
+    int past = 0;
+    int waiting = 0;
+    std::condition_variable moved;
+  };
+  std::mutex queue_mutex_;
+  std::unordered_map<std::string, Queue> queue_;
   GroupCommit writer_;
   // A SQLite file's write-ahead log is copied back into the file here, beside
   // the writer, rather than inside a commit that others wait for.
@@ -304,6 +338,8 @@ class Pool {
   std::condition_variable available_;
   std::vector<std::unique_ptr<Link>> idle_links_;
   std::vector<std::unique_ptr<Link>> idle_write_links_;
+  // A write connection given back wakes one writer waiting for one.
+  std::condition_variable write_available_;
   std::size_t write_created_ = 0;
   std::vector<std::unique_ptr<Db>> idle_;
   std::size_t created_ = 0;  // connections

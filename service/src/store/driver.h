@@ -37,7 +37,15 @@ class Statement {
   virtual void bind_null(int index) = 0;
   // Runs the statement on the first call; true while a row is available.
   virtual bool step() = 0;
-  // Ready to run again, bindings cleared.
+  // Sends the statement ahead, to run after those sent before it, without
+  // waiting for its answer; step() then waits for it and reads its rows. An
+  // engine that cannot send ahead runs it here.
+  virtual void send() = 0;
+  // Sends the statement ahead like send(), its rows unread: its failure is
+  // thrown by the next statement read on the connection, or by commit(),
+  // which then keeps nothing. An engine that cannot send ahead runs it here.
+  virtual void run_later() = 0;
+  // Ready to run again, bindings cleared (an answer not yet read is dropped).
   virtual void reset() = 0;
   virtual std::string text(int column) const = 0;
   virtual std::int64_t integer(int column) const = 0;
@@ -55,6 +63,8 @@ class Connection {
   virtual std::unique_ptr<Statement> prepare(std::string_view sql) = 0;
   // Statements without parameters, separated by semicolons.
   virtual void exec(const std::string& sql) = 0;
+  // One statement without parameters, sent ahead like Statement::run_later().
+  virtual void exec_later(const std::string& sql) { exec(sql); }
   // Opens a transaction. A write transaction takes the database's single
   // writer turn at once (SQLite's write lock; on PostgreSQL a transaction-wide
   // advisory lock that every service process shares), so that read-then-write
@@ -68,8 +78,11 @@ class Connection {
   virtual void begin_beside_others() { begin(true); }
   // Inside a transaction opened by begin_beside_others(): waits until no other
   // transaction holds one of `keys`, and holds them until this one ends. Keys
-  // are taken in one order whatever order they are given in.
+  // are taken in one order whatever order they are given in. The wait may be
+  // sent ahead: it then happens before any statement sent after it runs.
   virtual void lock_rows(const std::vector<std::string>& keys) { (void)keys; }
+  // Ends the transaction, with what was sent ahead; throws, and keeps
+  // nothing, when any of that failed or the transaction had failed before.
   virtual void commit() = 0;
   virtual void rollback() noexcept = 0;
   // Rows changed by the last INSERT, UPDATE or DELETE.

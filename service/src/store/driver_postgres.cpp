@@ -101,7 +101,7 @@ class PostgresConnection;
 class PostgresStatement final : public Statement {
  public:
   PostgresStatement(PostgresConnection& connection, std::string_view sql);
-  ~PostgresStatement() override { PQclear(result_); }
+  ~PostgresStatement() override;
 
   void bind_text(int index, std::string_view text) override {
     auto& slot = slot_of(index);
@@ -120,11 +120,17 @@ class PostgresStatement final : public Statement {
   }
   void bind_null(int index) override { slot_of(index).value.reset(); }
   bool step() override;
-  void reset() override {
-    PQclear(result_);
-    result_ = nullptr;
+  void send() override;
+  void run_later() override;
+  void reset() override;
+  // The answer to what send() sent, or none when the connection was lost
+  // before it came.
+  void answered(PGresult* result) {
+    pending_ = false;
+    result_ = result;
+    lost_ = !result;
+    fresh_ = true;
     row_ = -1;
-    for (auto& slot : slots_) slot = Slot{};
   }
   std::string text(int column) const override {
     if (PQgetisnull(result_, row_, column)) return {};
@@ -169,12 +175,25 @@ class PostgresStatement final : public Statement {
       throw std::runtime_error("bind: column index out of range");
     return slots_[static_cast<std::size_t>(index - 1)];
   }
+  // The bindings as libpq takes them (pointing into the slots).
+  struct Parameters {
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+  };
+  Parameters parameters() const;
+  // Sends the statement with its bindings to the pipeline; `owner` reads its answer.
+  void send_ahead(PostgresStatement* owner);
+  // Runs the statement now and waits for its answer.
+  void execute();
 
   PostgresConnection& connection_;
   std::string name_;
   std::vector<Slot> slots_;
   PGresult* result_ = nullptr;
   int row_ = -1;
+  bool pending_ = false;  // sent ahead, its answer not yet collected
+  bool fresh_ = false;    // an answer not yet checked by step()
+  bool lost_ = false;     // the connection was lost before its answer came
 };
 
 class PostgresConnection final : public Connection {
@@ -199,6 +218,7 @@ class PostgresConnection final : public Connection {
     return std::make_unique<PostgresStatement>(*this, sql);
   }
   void exec(const std::string& sql) override {
+    collect();
     PGresult* r = PQexec(conn_, sql.c_str());
     bool good = ok(r);
     std::string message = good ? std::string() : error_of(conn_, r);
@@ -208,15 +228,30 @@ class PostgresConnection final : public Connection {
     if (retry) throw Retry("postgresql: " + message);
     if (!good) throw std::runtime_error("postgresql: " + message);
   }
-  // The service's own connections are read-only by default (store/db.cpp):
-  // a write transaction says it writes.
-  void begin(bool write) override {
-    if (write)
-      exec(std::string("BEGIN READ WRITE; ") + kWriterLock);
-    else
-      exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+  void exec_later(const std::string& sql) override {
+    // Outside a transaction nothing would collect it; several statements
+    // cannot travel as one in the pipeline.
+    if ((!pipelined_ && PQtransactionStatus(conn_) != PQTRANS_INTRANS) || sql.find(';') != std::string::npos) {
+      exec(sql);
+      return;
+    }
+    send_text(sql);
   }
-  void begin_beside_others() override { exec(std::string("BEGIN READ WRITE; ") + kSharedWriterLock); }
+  // The service's own connections are read-only by default (store/db.cpp):
+  // a write transaction says it writes. A write's opening travels with its
+  // first read.
+  void begin(bool write) override {
+    if (write) {
+      send_text("BEGIN READ WRITE");
+      send_text(kWriterLock);
+    } else {
+      exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+    }
+  }
+  void begin_beside_others() override {
+    send_text("BEGIN READ WRITE");
+    send_text(kSharedWriterLock);
+  }
   // One statement for all keys, in the order of their numbers, so that two
   // transactions never hold one key each while waiting for the other's. The
   // two-number form keeps row keys apart from the writer lock's number.
@@ -234,10 +269,45 @@ class PostgresConnection final : public Connection {
       sql += (i ? ", " : "") + std::string("pg_advisory_xact_lock(") + std::to_string(high) + ", " +
              std::to_string(low) + ")";
     }
-    exec(sql);
+    exec_later(sql);
   }
-  void commit() override { exec("COMMIT"); }
-  void rollback() noexcept override { PQclear(PQexec(conn_, "ROLLBACK")); }
+  // The commit travels with what was sent ahead. A transaction that had
+  // failed answers COMMIT with ROLLBACK: that is a failure too, never a
+  // commit to answer for.
+  void commit() override {
+    PGresult* answer = nullptr;
+    try {
+      if (pipelined_) {
+        send_text("COMMIT", &answer);
+        collect();
+      } else {
+        answer = PQexec(conn_, "COMMIT");
+      }
+    } catch (...) {
+      PQclear(answer);
+      rollback();
+      throw;
+    }
+    const bool committed = ok(answer) && std::string_view(PQcmdStatus(answer)) == "COMMIT";
+    if (committed) {
+      PQclear(answer);
+      return;
+    }
+    const std::string message = ok(answer) ? "the transaction had failed and was rolled back" : error_of(conn_, answer);
+    const bool retry = worth_retrying(answer);
+    PQclear(answer);
+    rollback();
+    if (retry) throw Retry("postgresql: " + message);
+    throw std::runtime_error("postgresql: " + message);
+  }
+  void rollback() noexcept override {
+    try {
+      collect();
+    } catch (...) {
+      // What was sent ahead is undone with the rest.
+    }
+    PQclear(PQexec(conn_, "ROLLBACK"));
+  }
   std::int64_t changes() const override { return changes_; }
   std::string schema_sql(const std::string& portable) const override {
     return postgresql_schema(portable);
@@ -247,6 +317,10 @@ class PostgresConnection final : public Connection {
   bool has_notices() const override { return true; }
   void notify(const std::string& channel, const std::string& payload) override {
     const char* values[2] = {channel.c_str(), payload.c_str()};
+    if (pipelined_) {
+      send_text("SELECT pg_notify($1, $2)", nullptr, 2, values);
+      return;
+    }
     PGresult* r = PQexecParams(conn_, "SELECT pg_notify($1, $2)", 2, nullptr, values, nullptr, nullptr, 0);
     bool good = ok(r);
     std::string message = good ? std::string() : error_of(conn_, r);
@@ -287,10 +361,94 @@ class PostgresConnection final : public Connection {
     if (tuples && *tuples) changes_ = std::strtoll(tuples, nullptr, 10);
   }
 
+  // Statements sent ahead travel in libpq's pipeline: sent without waiting,
+  // answered in order once collect() marks the end of the batch.
+  bool pipelined() const { return pipelined_; }
+  // True where a statement sent ahead is collected before the connection is
+  // used by anyone else: inside a transaction, which ends with a commit or a
+  // rollback.
+  bool can_send_ahead() const { return pipelined_ || PQtransactionStatus(conn_) == PQTRANS_INTRANS; }
+  void send_prepared(PostgresStatement* owner, const char* name, int count, const char* const* values,
+                     const int* lengths, const int* formats) {
+    enter_pipeline();
+    if (PQsendQueryPrepared(conn_, name, count, values, lengths, formats, 0) != 1)
+      throw std::runtime_error("postgresql: cannot send: " + error_of(conn_, nullptr));
+    sent_.push_back({owner, nullptr});
+  }
+  // The statement's answer is dropped: nobody will read it.
+  void forget(const PostgresStatement* owner) {
+    for (auto& s : sent_)
+      if (s.owner == owner) s.owner = nullptr;
+  }
+  // Waits for everything sent ahead and hands each answer to its reader;
+  // throws the first failure among them (the server skipped what followed it).
+  void collect() {
+    if (!pipelined_) return;
+    auto sent = std::move(sent_);
+    sent_.clear();
+    bool lost = PQpipelineSync(conn_) != 1;
+    bool failed = false, retry = false;
+    std::string failure;
+    for (const auto& s : sent) {
+      PGresult* r = lost ? nullptr : PQgetResult(conn_);
+      if (!r) {
+        lost = true;
+      } else {
+        // One answer a statement, then the end of that statement's answers.
+        while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+        if (!ok(r) && !failed) {
+          failed = true;
+          retry = worth_retrying(r);
+          failure = error_of(conn_, r);
+        }
+      }
+      if (s.owner)
+        s.owner->answered(r);
+      else if (s.into)
+        *s.into = r;
+      else
+        PQclear(r);
+    }
+    if (!lost) {
+      PGresult* sync = PQgetResult(conn_);
+      lost = !sync || PQresultStatus(sync) != PGRES_PIPELINE_SYNC;
+      PQclear(sync);
+    }
+    PQexitPipelineMode(conn_);
+    pipelined_ = PQpipelineStatus(conn_) != PQ_PIPELINE_OFF;
+    if (lost && !failed) {
+      failed = true;
+      failure = "the connection to the database server was lost: " + error_of(conn_, nullptr);
+    }
+    if (!failed) return;
+    if (retry) throw Retry("postgresql: " + failure);
+    throw std::runtime_error("postgresql: " + failure);
+  }
+
  private:
+  struct Sent {
+    PostgresStatement* owner;  // reads the answer; none when nobody does
+    PGresult** into;           // or the answer goes here
+  };
+  void enter_pipeline() {
+    if (pipelined_) return;
+    if (PQenterPipelineMode(conn_) != 1)
+      throw std::runtime_error("postgresql: cannot send ahead: " + error_of(conn_, nullptr));
+    pipelined_ = true;
+  }
+  void send_text(const char* sql, PGresult** into = nullptr, int count = 0, const char* const* values = nullptr) {
+    enter_pipeline();
+    if (PQsendQueryParams(conn_, sql, count, nullptr, values, nullptr, nullptr, 0) != 1)
+      throw std::runtime_error("postgresql: cannot send: " + error_of(conn_, nullptr));
+    sent_.push_back({nullptr, into});
+  }
+  void send_text(const std::string& sql) { send_text(sql.c_str()); }
+
   PGconn* conn_ = nullptr;
   std::int64_t changes_ = 0;
   std::uint64_t statements_ = 0;
+  bool pipelined_ = false;
+  std::vector<Sent> sent_;
 };
 
 PostgresStatement::PostgresStatement(PostgresConnection& connection, std::string_view sql)
@@ -305,6 +463,8 @@ PostgresStatement::PostgresStatement(PostgresConnection& connection, std::string
   // Inside a transaction a refused attempt must not end it, so the attempts
   // stand under a savepoint (once per statement text and connection).
   static constexpr std::string_view kUntyped = "could not determine data type of parameter $";
+  // Preparing waits for its answer: what was sent ahead goes first.
+  connection_.collect();
   const bool in_transaction = PQtransactionStatus(connection_.handle()) == PQTRANS_INTRANS;
   for (int attempt = 0;; ++attempt) {
     if (in_transaction) connection_.exec("SAVEPOINT qpos_prepare");
@@ -325,29 +485,89 @@ PostgresStatement::PostgresStatement(PostgresConnection& connection, std::string
   slots_.resize(static_cast<std::size_t>(numbered.highest));
 }
 
-bool PostgresStatement::step() {
-  if (!result_) {
-    std::vector<const char*> values(slots_.size());
-    std::vector<int> lengths(slots_.size());
-    std::vector<int> formats(slots_.size());
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-      values[i] = slots_[i].value ? slots_[i].value->data() : nullptr;
-      lengths[i] = slots_[i].value ? static_cast<int>(slots_[i].value->size()) : 0;
-      formats[i] = slots_[i].binary ? 1 : 0;
+PostgresStatement::~PostgresStatement() {
+  if (pending_) connection_.forget(this);
+  PQclear(result_);
+}
+
+void PostgresStatement::reset() {
+  if (pending_) connection_.forget(this);
+  pending_ = fresh_ = lost_ = false;
+  PQclear(result_);
+  result_ = nullptr;
+  row_ = -1;
+  for (auto& slot : slots_) slot = Slot{};
+}
+
+PostgresStatement::Parameters PostgresStatement::parameters() const {
+  Parameters p;
+  p.values.resize(slots_.size());
+  p.lengths.resize(slots_.size());
+  p.formats.resize(slots_.size());
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    p.values[i] = slots_[i].value ? slots_[i].value->data() : nullptr;
+    p.lengths[i] = slots_[i].value ? static_cast<int>(slots_[i].value->size()) : 0;
+    p.formats[i] = slots_[i].binary ? 1 : 0;
+  }
+  return p;
+}
+
+void PostgresStatement::send_ahead(PostgresStatement* owner) {
+  const Parameters p = parameters();
+  connection_.send_prepared(owner, name_.c_str(), static_cast<int>(slots_.size()), p.values.data(), p.lengths.data(),
+                            p.formats.data());
+  if (owner) pending_ = true;
+}
+
+void PostgresStatement::execute() {
+  // Behind statements sent ahead it joins them, and one round trip answers all.
+  if (connection_.pipelined()) {
+    send_ahead(this);
+    connection_.collect();
+    return;
+  }
+  const Parameters p = parameters();
+  answered(PQexecPrepared(connection_.handle(), name_.c_str(), static_cast<int>(slots_.size()), p.values.data(),
+                          p.lengths.data(), p.formats.data(), 0));
+}
+
+void PostgresStatement::send() {
+  if (pending_ || result_) throw std::logic_error("send: the statement was not reset");
+  if (connection_.can_send_ahead())
+    send_ahead(this);
+  else
+    execute();
+}
+
+void PostgresStatement::run_later() {
+  if (pending_ || result_) throw std::logic_error("run later: the statement was not reset");
+  if (!connection_.can_send_ahead()) {
+    while (step()) {
     }
-    result_ = PQexecPrepared(connection_.handle(), name_.c_str(), static_cast<int>(slots_.size()),
-                             values.data(), lengths.data(), formats.data(), 0);
-    if (!ok(result_)) {
-      std::string message = error_of(connection_.handle(), result_);
+    return;
+  }
+  send_ahead(nullptr);
+}
+
+bool PostgresStatement::step() {
+  if (pending_) connection_.collect();
+  if (!result_ && !lost_ && !fresh_) execute();
+  if (fresh_) {
+    fresh_ = false;
+    if (!result_ || !ok(result_)) {
+      std::string message = result_ ? error_of(connection_.handle(), result_) : "the connection was lost";
+      if (message.empty()) message = "not run: a statement before it failed";
       const bool retry = worth_retrying(result_);
       PQclear(result_);
       result_ = nullptr;
+      lost_ = true;  // stays failed until reset
       if (retry) throw Retry("step: " + message);
       throw std::runtime_error("step: " + message);
     }
     connection_.note_changes(result_);
     row_ = -1;
   }
+  if (!result_) throw std::runtime_error("step: the statement failed");
   if (row_ + 1 >= PQntuples(result_)) {
     row_ = PQntuples(result_);
     return false;

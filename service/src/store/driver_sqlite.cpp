@@ -33,11 +33,28 @@ class SqliteStatement final : public Statement {
   void bind_blob(int index, std::string_view bytes) override { checked(query_.bind_blob(index, bytes)); }
   void bind_null(int index) override { checked(query_.bind(index, std::nullopt)); }
   bool step() override {
+    if (sent_) {
+      sent_ = false;
+      return sent_row_;
+    }
     auto row = query_.step();
     if (!row) fail("step", row.error().message);
     return row.value();
   }
-  void reset() override { query_.reset(); }
+  // Nothing travels on an embedded file: a statement sent ahead runs here,
+  // its first row kept for the step() that reads it.
+  void send() override {
+    sent_row_ = step();
+    sent_ = true;
+  }
+  void run_later() override {
+    while (step()) {
+    }
+  }
+  void reset() override {
+    sent_ = false;
+    query_.reset();
+  }
   std::string text(int column) const override { return query_.text(column); }
   std::int64_t integer(int column) const override { return query_.integer(column); }
   bool is_null(int column) const override { return query_.is_null(column); }
@@ -52,6 +69,8 @@ class SqliteStatement final : public Statement {
   }
 
   qpos::sqlite_layer::Query query_;
+  bool sent_ = false;
+  bool sent_row_ = false;
 };
 
 class SqliteConnection final : public Connection {

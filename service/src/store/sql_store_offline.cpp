@@ -11,11 +11,36 @@ namespace qpos::service::sql {
 namespace {
 using nlohmann::json;
 
-// Registers the device (or notes it was seen) and answers where its pulls stand.
-std::uint64_t upsert_device(Db& db, const DeviceRegistration& d, const std::string& now) {
-  if (d.name.empty() && d.platform.empty() && !d.session_id.empty()) {
-    // A device pushing from the session and user it already has: only the
-    // time it was seen changes, and its indexes are left alone.
+// A device pushing from the session and user it already has: only the time
+// it was seen changes, and its indexes are left alone.
+bool same_session(const DeviceRegistration& d) { return d.name.empty() && d.platform.empty() && !d.session_id.empty(); }
+
+// Where the pulls of a device pushing from its own session stand, read
+// without taking its row; none for any other device.
+std::optional<std::uint64_t> known_cursor(Db& db, const DeviceRegistration& d) {
+  if (!same_session(d)) return std::nullopt;
+  Stmt s(db,
+         "SELECT pull_cursor FROM offline_devices WHERE tenant_id = ?1 AND device_id = ?2 AND user_id = ?3 "
+         "AND session_id = ?4");
+  s.bind(1, d.tenant_id).bind(2, d.device_id).bind(3, d.user_id).bind(4, d.session_id);
+  if (!s.step()) return std::nullopt;
+  return static_cast<std::uint64_t>(s.integer(0));
+}
+
+// Registers the device (or notes it was seen) and answers where its pulls
+// stand. With the position already `known` (known_cursor) only the time seen
+// is written, sent ahead with the commit.
+std::uint64_t upsert_device(Db& db, const DeviceRegistration& d, const std::string& now,
+                            std::optional<std::uint64_t> known = std::nullopt) {
+  if (known) {
+    Stmt seen(db,
+              "UPDATE offline_devices SET last_seen_at = ?5 WHERE tenant_id = ?1 AND device_id = ?2 "
+              "AND user_id = ?3 AND session_id = ?4");
+    seen.bind(1, d.tenant_id).bind(2, d.device_id).bind(3, d.user_id).bind(4, d.session_id).bind(5, now);
+    seen.run_later();
+    return *known;
+  }
+  if (same_session(d)) {
     Stmt seen(db,
               "UPDATE offline_devices SET last_seen_at = ?5 WHERE tenant_id = ?1 AND device_id = ?2 "
               "AND user_id = ?3 AND session_id = ?4 RETURNING pull_cursor");
@@ -94,7 +119,7 @@ std::optional<PushResult> run_effect(Db& db, const PushBatch& batch, const Offli
   for (const auto& area : service_modules()) {
     auto effect = area.offline_effects.find(op.kind);
     if (effect == area.offline_effects.end()) continue;
-    db.exec("SAVEPOINT offline_effect");
+    db.exec_later("SAVEPOINT offline_effect");
     Result<json> outcome = [&]() -> Result<json> {
       try {
         return effect->second(db, OfflineEffectInput{batch, op, now});
@@ -111,7 +136,7 @@ std::optional<PushResult> run_effect(Db& db, const PushBatch& batch, const Offli
       r.message = outcome.error().message;
       return r;
     }
-    db.exec("RELEASE offline_effect");
+    db.exec_later("RELEASE offline_effect");
     effect_result = *outcome;
     return std::nullopt;
   }
@@ -125,6 +150,9 @@ PushResult apply(Db& db, const PushBatch& batch, const OfflineOperation& op, con
   // Events of one tenant are numbered in the order they commit, so that a
   // pull that saw one event has seen every earlier one: beside other pushes,
   // the tenant's events are written one transaction at a time from here on.
+  // From here to the commit the stream is held: the lock and the version go
+  // with the event's insert, one round trip, and the operation's record with
+  // the commit.
   db.lock_rows({"change-events:" + batch.tenant_id});
   // The version is counted in the row itself: two sales appended side by side
   // to one branch's stream each get their own. A new writer leaves the
@@ -137,22 +165,21 @@ PushResult apply(Db& db, const PushBatch& batch, const OfflineOperation& op, con
            "updated_at = excluded.updated_at, "
            "other_writer_version = CASE WHEN offline_aggregates.last_device_id = excluded.last_device_id "
            "THEN offline_aggregates.other_writer_version ELSE offline_aggregates.version END, "
-           "last_device_id = excluded.last_device_id RETURNING version");
+           "last_device_id = excluded.last_device_id");
   agg.bind(1, batch.tenant_id).bind(2, op.aggregate_key).bind(3, op.kind);
   agg.bind(4, payload).bind(5, now).bind(6, op.device_id);
-  if (!agg.step()) throw std::runtime_error("aggregate not recorded");
-  const auto version = static_cast<std::uint64_t>(agg.integer(0));
-  agg.run();
+  agg.run_later();
 
   Stmt event(db,
              "INSERT INTO change_events (tenant_id, kind, aggregate_key, aggregate_version, "
              "payload_json, device_id, operation_id, occurred_at, recorded_at) "
-             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) RETURNING cursor");
-  event.bind(1, batch.tenant_id).bind(2, op.kind).bind(3, op.aggregate_key);
-  event.bind(4, static_cast<std::int64_t>(version)).bind(5, payload);
-  event.bind(6, op.device_id).bind(7, op.id).bind(8, op.occurred_at).bind(9, now);
+             "VALUES (?1, ?2, ?3, (SELECT version FROM offline_aggregates WHERE tenant_id = ?1 "
+             "AND aggregate_key = ?3), ?4, ?5, ?6, ?7, ?8) RETURNING cursor, aggregate_version");
+  event.bind(1, batch.tenant_id).bind(2, op.kind).bind(3, op.aggregate_key).bind(4, payload);
+  event.bind(5, op.device_id).bind(6, op.id).bind(7, op.occurred_at).bind(8, now);
   if (!event.step()) throw std::runtime_error("change event not recorded");
   auto event_cursor = static_cast<std::uint64_t>(event.integer(0));
+  const auto version = static_cast<std::uint64_t>(event.integer(1));
   event.run();
 
   json server_result = applied_result(op, version, event_cursor);
@@ -169,7 +196,7 @@ PushResult apply(Db& db, const PushBatch& batch, const OfflineOperation& op, con
   rec.bind(8, static_cast<std::int64_t>(op.base_version)).bind(9, op.occurred_at);
   rec.bind(10, op.payload_hash).bind(11, "");  // the payload is kept in the change event
   rec.bind(12, static_cast<std::int64_t>(event_cursor)).bind(13, server_result.dump());
-  rec.bind(14, now).run();
+  rec.bind(14, now).run_later();
 
   PushResult r;
   r.operation_id = op.id;
@@ -209,8 +236,13 @@ Result<std::vector<PushResult>> SqlStore::push(const PushBatch& batch) {
   // A device that pushes before registering is registered on the way. The
   // cursor handed back is where this device's pulls stand, so that the
   // desktop store never jumps over changes of other devices it has not pulled.
-  const std::uint64_t cursor = upsert_device(
-      *db, {batch.tenant_id, batch.device_id, batch.user_id, batch.session_id, "", ""}, now);
+  // The device's row is
+  // written last: held from the start, it made two pushes of one device wait
+  // for each other's whole sale, and a push waiting for its business's
+  // document counter (Db::queue_for) must hold no row that the one before it
+  // writes after the counter.
+  const DeviceRegistration device{batch.tenant_id, batch.device_id, batch.user_id, batch.session_id, "", ""};
+  const auto known = known_cursor(*db, device);
 
   std::vector<PushResult> results;
   results.reserve(batch.operations.size());
@@ -219,9 +251,10 @@ Result<std::vector<PushResult>> SqlStore::push(const PushBatch& batch) {
     auto state = recorded ? AggregateState{} : aggregate_state(*db, batch.tenant_id, op);
     auto refused = decide_push(batch, op, recorded, state);
     PushResult r = refused ? std::move(*refused) : apply(*db, batch, op, now);
-    r.cursor = cursor;
     results.push_back(std::move(r));
   }
+  const std::uint64_t cursor = upsert_device(*db, device, now, known);
+  for (auto& r : results) r.cursor = cursor;
   tx->commit();
   return results;
 }

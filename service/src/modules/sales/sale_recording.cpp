@@ -385,6 +385,16 @@ Status plan_payments(sql::Db& db, const SaleContext& ctx, const SaleRequest& req
 // money movements, the receivable, the advance used and the credit notes
 // spent, and the customer's purchase figures. Runs only once everything
 // above holds.
+//
+// Beside other sales, every sale of the business takes the same rows: the
+// document counter, the stock of what it sells and the customer's figures
+// (mostly "Consumidor final"), and holds each from then to its commit. So the
+// sale's own rows are written first, and those shared rows are taken last and
+// always in that order: whoever holds the counter is alone in that stretch,
+// and nobody holds a stock row while waiting for the counter. What follows the
+// counter is sent without waiting for answers (sql::Stmt::run_later) and goes
+// with the commit: one round trip for the counter and the stock, one for the
+// rest and the commit.
 Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& req, const ResolvedSale& r,
                         const PricedSale& priced, const PaymentPlan& plan) {
   const SaleTotals& totals = priced.totals;
@@ -397,10 +407,10 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
   const std::int64_t credit_part = plan.credit_part, received = plan.received, change = plan.change;
   const std::string prefix = text_field(settings.billing, electronic ? "electronicPrefix" : "remittancePrefix");
   const std::string sale_id = uuid_v7();
+  const std::string receivable_id = credit_part > 0 ? uuid_v7() : std::string();
   const std::string main_method_name = req.payments && payments.size() > 1 ? "Pago combinado"
                                        : payments.empty()                ? main_method->name
                                                                          : payments.front().method->name;
-
 
   {
     sql::Stmt s(db,
@@ -422,14 +432,15 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
     s.bind(16, r.seller_name).bind(17, req.price_list_id).bind(18, main_method->id).bind(19, main_method_name);
     s.bind(20, req.invoice_discount_hundredths).bind(21, totals.gross_total_cop).bind(22, totals.line_discount_cop);
     s.bind(23, totals.invoice_discount_cop).bind(24, totals.subtotal_cop).bind(25, totals.tax_cop);
-    s.bind(26, totals.total_cop).bind(27, received).bind(28, change).bind(29, credit_part).bind(30, "");
+    s.bind(26, totals.total_cop).bind(27, received).bind(28, change).bind(29, credit_part).bind(30, receivable_id);
     s.bind(31, req.notes).bind(32, ctx.now).bind(33, bogota_date(ctx.now)).bind(34, ctx.user_id);
-    s.bind(35, ctx.offline_operation_id).run();
+    s.bind(35, ctx.offline_operation_id).run_later();
   }
   {
     sql::Stmt s(db, "INSERT INTO sale_requests (tenant_id, request_id, request_hash, sale_id) VALUES (?1, ?2, ?3, ?4)");
-    s.bind(1, ctx.tenant_id).bind(2, req.request_id).bind(3, sale_request_fingerprint(req)).bind(4, sale_id).run();
+    s.bind(1, ctx.tenant_id).bind(2, req.request_id).bind(3, sale_request_fingerprint(req)).bind(4, sale_id).run_later();
   }
+  std::vector<ledger::StockChange> stock_out;
   {
     sql::Stmt s(db,
                    "INSERT INTO sale_lines (sale_id, position, product_id, product_name, product_reference, barcode, "
@@ -444,12 +455,8 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
       s.bind(5, products[i].reference).bind(6, products[i].barcode).bind(7, totals_input[i].tax_rate);
       s.bind(8, l.quantity_milli).bind(9, l.unit_price_cop).bind(10, l.discount_hundredths).bind(11, t.gross_cop);
       s.bind(12, t.line_discount_cop).bind(13, t.invoice_discount_share_cop).bind(14, t.subtotal_cop);
-      s.bind(15, t.tax_cop).bind(16, t.total_cop).run();
-      auto moved = ledger::adjust_stock(db, ctx.tenant_id, l.product_id, req.location_id, -l.quantity_milli, "sale",
-                                        sale_id, ctx.now, ctx.user_id,
-                                        ctx.allow_negative_stock ? ledger::BelowZero::KeepOfflineSale
-                                                                 : ledger::BelowZero::Refuse);
-      if (!moved) return moved.error();
+      s.bind(15, t.tax_cop).bind(16, t.total_cop).run_later();
+      stock_out.push_back({l.product_id, -l.quantity_milli});
     }
   }
   {
@@ -462,43 +469,27 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
       s.reset();
       s.bind(1, sale_id).bind(2, static_cast<std::int64_t>(i)).bind(3, p.method->id).bind(4, p.method->name);
       s.bind(5, method_class(p.method->role)).bind(6, p.amount_cop).bind(7, p.destination).bind(8, p.reference);
-      s.bind(9, p.method->role == MethodRole::Credit).run();
+      s.bind(9, p.method->role == MethodRole::Credit).run_later();
     }
   }
-  // The number and the customer's figures last: beside other sales of the
-  // business their rows are held from here to the commit, so as little as
-  // possible comes after them. Beside other sales the stock checked above may
-  // have gone meanwhile: adjust_stock checks it again as it takes it.
-  const std::int64_t sequence =
-      ledger::next_document_number(db, ctx.tenant_id, electronic ? "sale:electronic" : "sale:pos");
+
+  // The shared rows, in their order: the number, then the stock (checked
+  // again as it is taken: beside other sales what price_sale read may have
+  // gone meanwhile; a refusal rolls the number back with the rest), then the
+  // customer's figures.
+  const char* series = electronic ? "sale:electronic" : "sale:pos";
+  db.queue_for(std::string("document-counter:") + ctx.tenant_id + ":" + series);
+  ledger::NextNumber taken(db, ctx.tenant_id, series);
+  auto moved = ledger::adjust_stocks(db, ctx.tenant_id, req.location_id, stock_out, "sale", sale_id, ctx.now,
+                                     ctx.user_id,
+                                     ctx.allow_negative_stock ? ledger::BelowZero::KeepOfflineSale
+                                                              : ledger::BelowZero::Refuse);
+  if (!moved) return moved.error();
+  const std::int64_t sequence = taken.number();
   const std::string number = (prefix.empty() ? "" : prefix + "-") + std::to_string(sequence);
-  std::string receivable_id;
-  if (credit_part > 0) {
-    const std::int64_t term_days = std::max<std::int64_t>(0, integer_of(settings.credit, "termDays", 30));
-    const std::int64_t installments = std::max<std::int64_t>(1, integer_of(settings.credit, "installmentCount", 1));
-    std::int64_t interest = 0;
-    if (settings.credit.value("chargeInterest", false) == true) {
-      const double rate = settings.credit.value("monthlyInterestRate", 0.0);
-      const std::int64_t months = std::max<std::int64_t>(1, (term_days + 29) / 30);
-      if (rate > 0) interest = static_cast<std::int64_t>(std::llround(credit_part * rate / 100.0 * months));
-    }
-    ledger::Receivable r;
-    r.tenant_id = ctx.tenant_id;
-    r.customer_id = req.customer_id;
-    r.sale_id = sale_id;
-    r.sale_number = number;
-    r.branch_id = req.branch_id;
-    r.issued_at = ctx.now;
-    r.due_at = add_days(bogota_date(ctx.now), term_days);
-    r.installment_count = static_cast<int>(installments);
-    r.principal_cop = credit_part;
-    r.interest_cop = interest;
-    r.created_by = ctx.user_id;
-    receivable_id = ledger::open_receivable(db, r);
-  }
   {
-    sql::Stmt s(db, "UPDATE sales SET number = ?2, receivable_id = NULLIF(?3, '') WHERE id = ?1");
-    s.bind(1, sale_id).bind(2, number).bind(3, receivable_id).run();
+    sql::Stmt s(db, "UPDATE sales SET number = ?2 WHERE id = ?1");
+    s.bind(1, sale_id).bind(2, number).run_later();
   }
   for (const auto& p : payments) {
     ledger::MoneyMovement m;
@@ -537,15 +528,39 @@ Result<json> write_sale(sql::Db& db, const SaleContext& ctx, const SaleRequest& 
       sql::Stmt u(db,
                      "UPDATE sales_credit_notes SET balance_cop = 0, used_by_sale_id = ?3 "
                      "WHERE tenant_id = ?1 AND id = ?2");
-      u.bind(1, ctx.tenant_id).bind(2, p.credit_note_id).bind(3, sale_id).run();
+      u.bind(1, ctx.tenant_id).bind(2, p.credit_note_id).bind(3, sale_id).run_later();
     }
+  }
+  if (credit_part > 0) {
+    const std::int64_t term_days = std::max<std::int64_t>(0, integer_of(settings.credit, "termDays", 30));
+    const std::int64_t installments = std::max<std::int64_t>(1, integer_of(settings.credit, "installmentCount", 1));
+    std::int64_t interest = 0;
+    if (settings.credit.value("chargeInterest", false) == true) {
+      const double rate = settings.credit.value("monthlyInterestRate", 0.0);
+      const std::int64_t months = std::max<std::int64_t>(1, (term_days + 29) / 30);
+      if (rate > 0) interest = static_cast<std::int64_t>(std::llround(credit_part * rate / 100.0 * months));
+    }
+    ledger::Receivable debt;
+    debt.id = receivable_id;
+    debt.tenant_id = ctx.tenant_id;
+    debt.customer_id = req.customer_id;
+    debt.sale_id = sale_id;
+    debt.sale_number = number;
+    debt.branch_id = req.branch_id;
+    debt.issued_at = ctx.now;
+    debt.due_at = add_days(bogota_date(ctx.now), term_days);
+    debt.installment_count = static_cast<int>(installments);
+    debt.principal_cop = credit_part;
+    debt.interest_cop = interest;
+    debt.created_by = ctx.user_id;
+    ledger::open_receivable(db, debt);
   }
   {
     sql::Stmt s(db,
                    "UPDATE customers SET purchase_count = purchase_count + 1, "
                    "total_purchases_cop = total_purchases_cop + ?3, last_purchase_at = ?4 "
                    "WHERE tenant_id = ?1 AND id = ?2");
-    s.bind(1, ctx.tenant_id).bind(2, req.customer_id).bind(3, totals.total_cop).bind(4, ctx.now).run();
+    s.bind(1, ctx.tenant_id).bind(2, req.customer_id).bind(3, totals.total_cop).bind(4, ctx.now).run_later();
   }
   // The answer is what was just written, not the sale read back.
   SaleHead head;
