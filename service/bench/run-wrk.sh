@@ -123,6 +123,15 @@ if [ "$engine" = postgresql ]; then
   baseline="$(pgbench -c "$connections" -j "$threads" -T "${duration%s}" "${server%/*}/pgbench" 2>/dev/null |
     awk '/^tps = /{print $3}')"
   printf '%-30s %10s tx/s\n' "pgbench TPC-B-like, $connections clients" "$baseline"
+  # What a design that holds one row per business to each commit can reach at
+  # best on this server: every transaction adds one to the same row, as every
+  # sale of a business takes its next document number. Shown, not compared.
+  psql "${server%/*}/pgbench" -qc "CREATE TABLE one_row (id INTEGER PRIMARY KEY, n BIGINT NOT NULL); INSERT INTO one_row VALUES (1, 0)"
+  printf 'BEGIN;\nUPDATE one_row SET n = n + 1 WHERE id = 1 RETURNING n;\nEND;\n' >"$data/one-row.sql"
+  one_row="$(pgbench -n -M prepared -f "$data/one-row.sql" -c "$connections" -j "$threads" -T "${duration%s}" \
+    "${server%/*}/pgbench" 2>/dev/null | awk '/^tps = /{print $3}')"
+  printf '%-30s %10s tx/s   %.2f of pgbench\n' "pgbench, one row every commit" "$one_row" \
+    "$(awk -v r="$one_row" -v b="$baseline" 'BEGIN{print r / b}')"
 else
   command -v sqlite3 >/dev/null || { echo "run-wrk: sqlite3 is missing" >&2; exit 1; }
   raw="$data/raw.sqlite3"
