@@ -162,17 +162,17 @@ if wanted sale; then
   run "online sale, again" "${sales[@]}"
 fi
 if wanted steady; then
-  # A minute of pushes without a pause, in six parts: the rate of the last
-  # part against the first shows whether it holds as the database grows.
+  # A minute of pushes without a pause, in six stretches: the rate of the
+  # last stretch against the first shows whether it holds as the database grows.
   steady_seconds="${WRK_STEADY_SECONDS:-60}"
-  part="$((steady_seconds / 6))s"
+  stretch="$((steady_seconds / 6))s"
   rates=()
   for i in 1 2 3 4 5 6; do
-    duration="$part" run "steady push, part $i of 6" "${push[@]}"
+    duration="$stretch" run "steady push, stretch $i of 6" "${push[@]}"
     rates+=("$last_rps")
   done
   awk -v a="${rates[0]}" -v b="${rates[5]}" \
-    'BEGIN{printf "%-30s %10.2f (last part / first part)\n", "steady push, end / start", b / a}'
+    'BEGIN{printf "%-30s %10.2f (last stretch / first)\n", "steady push, end / start", b / a}'
 fi
 if ! wanted during; then
   printf '%-30s %10s MiB resident\n' "service memory" "$(awk '/VmHWM/{printf "%.0f", $2 / 1024}' /proc/"$pid"/status)"
